@@ -212,8 +212,7 @@ void TMain_Form::InputDataTest_ActionExecute()
     if (men.isEmpty())
         return;
     if (!men.asBoolean(QStringLiteral("IsMember"))) {
-        Messages::information(this, QStringLiteral("Информация"),
-                              QStringLiteral("Этот человек в тестировании не участвовал!"));
+        Messages::notice(this, QStringLiteral("Этот человек в тестировании не участвовал!"));
         return;
     }
     // The score entry window comes with the assessment; until then a participant's scores are left as they are.

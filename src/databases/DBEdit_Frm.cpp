@@ -8,10 +8,6 @@
 #include "platform/Messages.h"
 #include "ui_DBEdit_Frm.h"
 
-namespace {
-const QString InputErrorCaption = QStringLiteral("Ошибка ввода");
-}
-
 TDBEdit_Form::TDBEdit_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TDBEdit_Form)
 {
     ui->setupUi(this);
@@ -32,15 +28,14 @@ void TDBEdit_Form::Ok_ButClick()
 {
     const QString name = ui->DB_Edit->text();
     if (name.trimmed().isEmpty()) {
-        Messages::information(this, InputErrorCaption, QStringLiteral("Введите название базы данных!"));
+        Messages::inputError(this, QStringLiteral("Введите название базы данных!"));
         ui->DB_Edit->setFocus();
         return;
     }
     QString password = ui->Password_Edit->text();
     const std::optional<QByteArray> plain = Cp1251::encode(password);
     if (!plain) {
-        Messages::information(this, InputErrorCaption,
-                              QStringLiteral("Пароль содержит недопустимые символы! Используйте русские и латинские "
+        Messages::inputError(this, QStringLiteral("Пароль содержит недопустимые символы! Используйте русские и латинские "
                                              "буквы, цифры и знаки препинания."));
         ui->Password_Edit->setFocus();
         return;

@@ -120,8 +120,7 @@ void TDB_Form::DelDBClick()
     const qint32 id = qint32(table.asInteger(QStringLiteral("DB_ID")));
     const QString name = table.asString(QStringLiteral("DB_Name"));
     if (id == dm.CurrentDB_ID) {
-        Messages::information(this, QStringLiteral("Информация"),
-                              QStringLiteral("База данных \"%1\" открыта в главном окне и не может быть удалена.\n"
+        Messages::notice(this, QStringLiteral("База данных \"%1\" открыта в главном окне и не может быть удалена.\n"
                                              "Откройте другую базу данных и повторите удаление.")
                                   .arg(name));
         return;

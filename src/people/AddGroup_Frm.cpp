@@ -12,8 +12,6 @@
 #include <QKeyEvent>
 
 namespace {
-const QString InputErrorCaption = QStringLiteral("Ошибка ввода");
-
 // A date editor always holds a date; its minimum stands for "no date" and is shown as a blank.
 const QDate NoDate(1900, 1, 1);
 const QString NoDateText = QStringLiteral(" ");
@@ -93,7 +91,7 @@ void TAddGroup_Form::OK_ButClick()
 {
     const QString name = ui->GroupName_Edit->text();
     if (name.trimmed().isEmpty()) {
-        Messages::information(this, InputErrorCaption, QStringLiteral("Введите название группы!"));
+        Messages::inputError(this, QStringLiteral("Введите название группы!"));
         ui->GroupName_Edit->setFocus();
         return;
     }

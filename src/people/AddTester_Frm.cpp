@@ -12,8 +12,6 @@
 #include <optional>
 
 namespace {
-const QString InputErrorCaption = QStringLiteral("Ошибка ввода");
-
 // The number after the members already listed; when another member has it or it lies beyond the list's range, the
 // smallest free number. None when every number is taken.
 std::optional<qint32> proposedNumber(Database& db, qint32 groupId, int listed)
@@ -80,15 +78,14 @@ void TAddTester_Form::OK_ButClick()
     member.isExpert = ui->IsExpert_CheckBox->isChecked();
     member.comments = ui->Comments_Edit->text();
     if (member.fio.trimmed().isEmpty()) {
-        Messages::information(this, InputErrorCaption, QStringLiteral("Введите фамилию, имя и отчество!"));
+        Messages::inputError(this, QStringLiteral("Введите фамилию, имя и отчество!"));
         ui->FIO_Edit->setFocus();
         return;
     }
     ErrorDisplay::run(this, [&] {
         Database& db = Main_DataModule->Main_Database;
         if (PeopleRecords::numberTaken(db, FGroup_ID, member.numberInList, FMen_ID)) {
-            Messages::information(this, InputErrorCaption,
-                                  QStringLiteral("Номер %1 уже есть у другого члена группы!").arg(member.numberInList));
+            Messages::inputError(this, QStringLiteral("Номер %1 уже есть у другого члена группы!").arg(member.numberInList));
             ui->Number_Edit->setFocus();
             ui->Number_Edit->selectAll();
             return;
@@ -118,8 +115,7 @@ bool ExecuteAddTester_Form(qint32 Group_ID, qint32& Men_ID, QWidget* parent)
                 parent, [&] { number = proposedNumber(Main_DataModule->Main_Database, Group_ID, men.recordCount()); }))
             return false;
         if (!number) {
-            Messages::information(parent, QStringLiteral("Информация"),
-                                  QStringLiteral("В группе нет свободных номеров: номера с %1 по %2 уже заняты.")
+            Messages::notice(parent, QStringLiteral("В группе нет свободных номеров: номера с %1 по %2 уже заняты.")
                                       .arg(PeopleRecords::FirstNumber)
                                       .arg(PeopleRecords::LastNumber));
             return false;

@@ -85,8 +85,7 @@ void TSearch_Form::OK_ButtonClick()
         ui->TypeSearchCursor_RadioButton->setChecked(true);
         return;
     }
-    Messages::information(this, QStringLiteral("Информация"),
-                          QStringLiteral("Тестируемый по заданному критерию не найден!"));
+    Messages::notice(this, QStringLiteral("Тестируемый по заданному критерию не найден!"));
 }
 
 void TSearch_Form::Cancel_ButtonClick()

@@ -14,7 +14,7 @@ QMessageBox::StandardButton show(const Request& request, QMessageBox::StandardBu
     if (handler())
         return handler()(request);
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
-                                              QMessageBox::Question};
+                                              QMessageBox::Question, QMessageBox::NoIcon};
     QMessageBox box(icons[int(request.icon)], request.caption, request.text, request.buttons, request.parent);
     box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
@@ -30,6 +30,21 @@ void setHandler(Handler newHandler)
 void information(QWidget* parent, const QString& caption, const QString& text)
 {
     show({parent, Icon::Information, caption, text, QMessageBox::Ok}, QMessageBox::Ok);
+}
+
+void notice(QWidget* parent, const QString& text)
+{
+    information(parent, InformationCaption, text);
+}
+
+void inputError(QWidget* parent, const QString& text)
+{
+    information(parent, InputErrorCaption, text);
+}
+
+void plain(QWidget* parent, const QString& caption, const QString& text)
+{
+    show({parent, Icon::None, caption, text, QMessageBox::Ok}, QMessageBox::Ok);
 }
 
 void error(QWidget* parent, const QString& caption, const QString& text)

@@ -15,8 +15,13 @@ enum class Icon
     Information,
     Warning,
     Error,
-    Question
+    Question,
+    None
 };
+
+// Captions used by several windows.
+inline const QString InformationCaption = QStringLiteral("Информация");
+inline const QString InputErrorCaption = QStringLiteral("Ошибка ввода");
 
 struct Request
 {
@@ -33,6 +38,12 @@ void setHandler(Handler handler);
 
 // Information icon, one OK button.
 void information(QWidget* parent, const QString& caption, const QString& text);
+// A notice: caption "Информация", information icon, OK.
+void notice(QWidget* parent, const QString& text);
+// A refused input: caption "Ошибка ввода", information icon, OK.
+void inputError(QWidget* parent, const QString& text);
+// No icon, one OK button.
+void plain(QWidget* parent, const QString& caption, const QString& text);
 // Error icon, one OK button.
 void error(QWidget* parent, const QString& caption, const QString& text);
 // Question icon, Yes and No; true for Yes.
