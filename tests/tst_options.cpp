@@ -71,21 +71,10 @@ struct IniFile
     }
 };
 
-// Runs `action` on the next dialog of class T once it is shown; a failed check inside closes the dialog, so the
-// blocking call that opened it returns.
-template <class T> void whenShownClosingOnFailure(std::function<void(T*)> action)
-{
-    whenShown<T>([action](T* dialog) {
-        action(dialog);
-        if (QTest::currentTestFailed() && dialog->isVisible())
-            static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
-    });
-}
-
 // Opens the settings dialog, runs `action` on it while it is shown, and returns what ExecuteOptions_Form returned.
 bool runOptions(std::function<void(TOptions_Form*)> action)
 {
-    whenShownClosingOnFailure<TOptions_Form>(std::move(action));
+    whenShown<TOptions_Form>(std::move(action));
     return ExecuteOptions_Form();
 }
 
@@ -119,7 +108,7 @@ void pickFromPalette(ColorButton* button, const QString& cellName)
 // Drops down the palette, chooses "&Другой..." and lets `inDialog` answer the colour dialog.
 void pickOther(ColorButton* button, std::function<void(QColorDialog*)> inDialog)
 {
-    whenShownClosingOnFailure<QColorDialog>(std::move(inDialog));
+    whenShown<QColorDialog>(std::move(inDialog));
     QTimer::singleShot(0, [button] {
         const auto actions = button->menu()->actions();
         auto other = std::find_if(actions.begin(), actions.end(),
@@ -363,7 +352,7 @@ void TestOptions::otherColorDialog()
 void TestOptions::aboutOpensFocusedAndAnimated()
 {
     bool checked = false;
-    whenShownClosingOnFailure<TAbout_Form>([&](TAbout_Form* form) {
+    whenShown<TAbout_Form>([&](TAbout_Form* form) {
         QCOMPARE(form->windowTitle(), QStringLiteral("О программе"));
         auto* ok = child<QPushButton>(form, "Ok_But");
         QCOMPARE(form->focusWidget(), ok);
@@ -396,7 +385,7 @@ void TestOptions::aboutKeys()
 {
     bool escapeIgnored = false;
     bool enterClosed = false;
-    whenShownClosingOnFailure<TAbout_Form>([&](TAbout_Form* form) {
+    whenShown<TAbout_Form>([&](TAbout_Form* form) {
         QTest::keyClick(form->focusWidget(), Qt::Key_Escape);
         QCoreApplication::processEvents();
         escapeIgnored = form->isVisible();
@@ -414,7 +403,7 @@ void TestOptions::aboutMailLink()
 {
     QStringList opened;
     Shell::setHandlerForTesting([&](const QString& target) { opened.append(target); });
-    whenShownClosingOnFailure<TAbout_Form>([&](TAbout_Form* form) {
+    whenShown<TAbout_Form>([&](TAbout_Form* form) {
         auto* link = child<QLabel>(form, "EMailLabel");
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(link->font().underline());

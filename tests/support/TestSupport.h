@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ template <class T> T* shownWindow()
 }
 
 // Runs `action` on the next window of class T once it is shown (the caller then opens it with a blocking call).
+// A failed check inside `action` closes the window, so the blocking call returns and the test fails at once.
 // Warns and closes the active modal dialog when none appears within the time limit, so the test cannot hang.
 template <class T> void whenShown(std::function<void(T*)> action, int timeoutMs = 5000)
 {
@@ -76,7 +78,14 @@ template <class T> void whenShown(std::function<void(T*)> action, int timeoutMs 
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [action, deadline, poll]() {
         if (T* dialog = shownWindow<T>()) {
+            QPointer<QWidget> window(dialog);
             action(dialog);
+            if (QTest::currentTestFailed() && window && window->isVisible()) {
+                if (auto* modal = qobject_cast<QDialog*>(window.data()))
+                    modal->done(QDialog::Rejected);
+                else
+                    window->close();
+            }
             return;
         }
         if (deadline->hasExpired()) {
