@@ -87,6 +87,8 @@ private slots:
     void closedMaximisedOpensMaximised();
     void placementRules_data();
     void placementRules();
+    void savedRectangleIsBroughtOnScreen_data();
+    void savedRectangleIsBroughtOnScreen();
     void databaseCommandsSwitchAndRetitle();
     void failedSplitterWriteIsReportedAndWindowCloses();
     void storeErrorIsShownAndProgramGoesOn();
@@ -222,6 +224,49 @@ void TestStartup::placementRules()
     } else {
         QCOMPARE(window.size(), TMain_Form::DesignSize);
         QCOMPARE(window.geometry().center(), window.screen()->availableGeometry().center());
+    }
+}
+
+void TestStartup::savedRectangleIsBroughtOnScreen_data()
+{
+    QTest::addColumn<QString>("normPos");
+    QTest::addColumn<QRect>("expected"); // empty: centred at the design size
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect centred500x300(area.center().x() - 249, area.center().y() - 149, 500, 300);
+    QTest::newRow("on screen: kept") << "33,44,533,344" << QRect(33, 44, 500, 300);
+    QTest::newRow("two thousand million wide") << "0,0,2000000000,2000000000" << QRect();
+    QTest::newRow("beyond 100 000 wide") << "0,0,100001,300" << QRect();
+    QTest::newRow("past the int range") << "0,0,99999999999,300" << QRect();
+    QTest::newRow("not numbers") << "a,b,c,d" << QRect();
+    QTest::newRow("three numbers") << "1,2,3" << QRect();
+    QTest::newRow("zero width") << "10,10,10,300" << QRect();
+    QTest::newRow("right before left") << "500,300,0,0" << QRect();
+    QTest::newRow("negative, off every screen: onto the primary")
+        << "-5000,-4000,-4500,-3700" << centred500x300;
+    QTest::newRow("far right, off every screen") << "900000,44,900500,344" << centred500x300;
+    QTest::newRow("partly off the right edge: pulled in")
+        << QStringLiteral("%1,44,%2,344").arg(area.right() - 99).arg(area.right() + 401)
+        << QRect(area.right() + 1 - 500, 44, 500, 300);
+    QTest::newRow("partly above the top: pulled in") << "33,-100,533,200" << QRect(33, area.top(), 500, 300);
+    QTest::newRow("larger than the screen: shrunk to it") << "0,0,5000,4000" << area;
+}
+
+void TestStartup::savedRectangleIsBroughtOnScreen()
+{
+    QFETCH(QString, normPos);
+    QFETCH(QRect, expected);
+    QTemporaryDir dir;
+    QSettings settings(QDir(dir.path()).filePath(QStringLiteral("placement.ini")), QSettings::IniFormat);
+    QWidget window;
+    settings.setValue(QStringLiteral("Form/ShowCmd"), QStringLiteral("1"));
+    settings.setValue(QStringLiteral("Form/PixelsPerInch"), QString::number(qRound(window.screen()->logicalDotsPerInch())));
+    settings.setValue(QStringLiteral("Form/NormPos"), normPos);
+    Placement::restore(&window, settings, TMain_Form::DesignSize);
+    if (expected.isEmpty()) {
+        QCOMPARE(window.size(), TMain_Form::DesignSize);
+        QCOMPARE(window.geometry().center(), window.screen()->availableGeometry().center());
+    } else {
+        QCOMPARE(window.geometry(), expected);
     }
 }
 

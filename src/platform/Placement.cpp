@@ -33,20 +33,55 @@ QString rectText(const QRect& r)
     return QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1);
 }
 
+// Sizes and positions beyond these are taken for a damaged entry, not for a window anybody had.
+constexpr qint64 LargestSize = 100000;
+constexpr qint64 FarthestPosition = 1000000;
+
 bool parseRect(const QString& text, QRect* rect)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
         return false;
-    int v[4];
+    qint64 v[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        v[i] = parts.at(i).trimmed().toInt(&ok);
-        if (!ok)
+        v[i] = parts.at(i).trimmed().toLongLong(&ok);
+        if (!ok || qAbs(v[i]) > FarthestPosition)
             return false;
     }
-    *rect = QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1));
-    return rect->isValid();
+    const qint64 width = v[2] - v[0];
+    const qint64 height = v[3] - v[1];
+    if (width <= 0 || height <= 0 || width > LargestSize || height > LargestSize)
+        return false;
+    *rect = QRect(int(v[0]), int(v[1]), int(width), int(height));
+    return true;
+}
+
+// The saved rectangle brought onto the screens there are now: onto the one it overlaps most, or the primary one
+// when it overlaps none, no larger than that screen's available area and wholly inside it.
+QRect fitOnScreens(QRect rect)
+{
+    const QScreen* target = nullptr;
+    qint64 bestOverlap = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(rect);
+        const qint64 overlap = qint64(common.width()) * common.height();
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            target = screen;
+        }
+    }
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (!target)
+        return rect;
+    const QRect area = target->availableGeometry();
+    rect.setSize(rect.size().boundedTo(area.size()));
+    if (bestOverlap == 0)
+        rect.moveCenter(area.center());
+    rect.moveLeft(qBound(area.left(), rect.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(qBound(area.top(), rect.top(), area.bottom() + 1 - rect.height()));
+    return rect;
 }
 
 } // namespace
@@ -90,7 +125,7 @@ Qt::WindowStates restore(QWidget* window, QSettings& settings, const QSize& desi
     settings.endGroup();
 
     if (haveRect && haveDpi && dpi == screenDpi(window))
-        window->setGeometry(normal);
+        window->setGeometry(fitOnScreens(normal));
     else
         DialogFrame::centerOnScreen(window, designSize);
 

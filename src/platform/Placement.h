@@ -14,6 +14,7 @@ namespace Placement {
 std::unique_ptr<QSettings> userSettings();
 void save(QWidget* window, QSettings& settings);
 // Restores before the window is shown: the state always; position and size only when the saved dots per inch equal
-// the screen's, otherwise the window is centred at `designSize`. Returns the state to show the window in.
+// the screen's and make sense, otherwise the window is centred at `designSize`. A restored rectangle is brought wholly
+// onto the screens there are now. Returns the state to show the window in.
 Qt::WindowStates restore(QWidget* window, QSettings& settings, const QSize& designSize);
 } // namespace Placement
