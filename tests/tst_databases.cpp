@@ -85,6 +85,7 @@ private slots:
     void editAsksPasswordFirst();
     void editKeepsOrChangesPassword();
     void passwordWithByteZeroSurvives();
+    void nameAndPasswordLimits();
     void deleteRemovesDatabaseWithItsData();
     void deleteRefusedForOpenDatabase();
     void deletingTheLastDisablesTheCommands();
@@ -442,6 +443,52 @@ void TestDatabases::passwordWithByteZeroSurvives()
     QString chosenName;
     QVERIFY(ExecuteDB_Form(chosen, chosenName));
     QCOMPARE(chosen, id);
+}
+
+void TestDatabases::nameAndPasswordLimits()
+{
+    ProgramFolder folder;
+    const QString smile = QStringLiteral("\U0001F600");
+    const QString oldName = QStringLiteral("д").repeated(150); // stored before the limits existed
+    const QString oldPassword = QStringLiteral("p").repeated(60);
+    addDatabase(folder.db(), 1, oldName, oldPassword);
+    folder.dm().DB_Table.open();
+    MessageRecorder messages;
+    // A new database: the name takes an emoji whole in its last place; the password stops at 50 characters.
+    whenShown<TDBEdit_Form>([&](TDBEdit_Form* edit) {
+        typeInto(edit, "DB_Edit", QStringLiteral("я").repeated(99));
+        QTest::sendKeyEvent(QTest::Click, child<QLineEdit>(edit, "DB_Edit"), Qt::Key_unknown, smile + smile,
+                            Qt::NoModifier);
+        typeInto(edit, "Password_Edit", QStringLiteral("s").repeated(55));
+        answerPassword(QStringLiteral("s").repeated(50));
+        click(edit, "Ok_But");
+    });
+    qint32 id = -1;
+    QString name;
+    QVERIFY(ExecuteDBEdit_Form(id, name));
+    // The old database: its longer name and password are shown and kept whole.
+    QVERIFY(folder.dm().DB_Table.locate(QStringLiteral("DB_ID"), 1));
+    QString shownName, shownPassword;
+    whenShown<TDBEdit_Form>([&](TDBEdit_Form* edit) {
+        shownName = child<QLineEdit>(edit, "DB_Edit")->text();
+        shownPassword = child<QLineEdit>(edit, "Password_Edit")->text();
+        click(edit, "Ok_But");
+    });
+    qint32 oldId = 1;
+    QVERIFY(ExecuteDBEdit_Form(oldId, name));
+    folder.dm().DB_Table.close();
+    QCOMPARE(shownName, oldName);
+    QCOMPARE(shownPassword, oldPassword);
+    QVERIFY(messages.shown.isEmpty());
+    Database& db = folder.db();
+    const auto stored = [&](const char* field, qint32 key) {
+        return db.scalar(QStringLiteral("select %1 from DB where DB_ID = :id").arg(QLatin1String(field)),
+                         {{QStringLiteral("id"), key}});
+    };
+    QCOMPARE(stored("DB_Name", id).toString(), QStringLiteral("я").repeated(99) + smile);
+    QCOMPARE(stored("length(Password)", id).toInt(), 50);
+    QCOMPARE(stored("DB_Name", 1).toString(), oldName);
+    QCOMPARE(stored("length(Password)", 1).toInt(), 60);
 }
 
 void TestDatabases::deleteRemovesDatabaseWithItsData()

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -165,6 +166,8 @@ private slots:
     void groupRefusals();
     void cancelStoresNothing_data();
     void cancelStoresNothing();
+    void limitsKeepWholeCharacters_data();
+    void limitsKeepWholeCharacters();
 
     void addMemberProposesNumber_data();
     void addMemberProposesNumber();
@@ -379,6 +382,71 @@ void TestPeople::cancelStoresNothing()
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(storedGroups(db).size(), 1);
     QVERIFY(storedMembers(db).isEmpty());
+}
+
+void TestPeople::limitsKeepWholeCharacters_data()
+{
+    QTest::addColumn<QString>("dialog"); // "group" or "member"
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("filled"); // letters typed before `added`
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("storedTail"); // what of `added` reaches the store
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("group name: emoji typed in the last place")
+        << "group" << "GroupName_Edit" << "Group_Name" << 49 << false << smile << smile;
+    QTest::newRow("group name: emoji typed beyond the limit")
+        << "group" << "GroupName_Edit" << "Group_Name" << 50 << false << smile << QString();
+    QTest::newRow("group comment: two emoji pasted into the last place")
+        << "group" << "Comments_Edit" << "Comments" << 149 << true << smile + smile << smile;
+    QTest::newRow("member name: a flag pasted across the limit goes whole")
+        << "member" << "FIO_Edit" << "FIO" << 199 << true << QStringLiteral("\U0001F1F7\U0001F1FA") << QString();
+    QTest::newRow("member comment: a letter is not parted from its accent")
+        << "member" << "Comments_Edit" << "Comments" << 149 << true << QStringLiteral("е\u0301") << QString();
+}
+
+void TestPeople::limitsKeepWholeCharacters()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+    QFETCH(QString, field);
+    QFETCH(int, filled);
+    QFETCH(bool, paste);
+    QFETCH(QString, added);
+    QFETCH(QString, storedTail);
+    ProgramFolder folder;
+    Database& db = folder.db();
+    insertGroup(db, GroupId, QStringLiteral("Группа"));
+    openLists(folder.dm());
+    MessageRecorder messages;
+    const QByteArray boxName = box.toLatin1();
+    auto fill = [&](QDialog* form, const char* required) {
+        if (box != QLatin1String(required))
+            typeInto(form, required, QStringLiteral("Иванова Анна"));
+        QLineEdit* edit = child<QLineEdit>(form, boxName.constData());
+        typeInto(form, boxName.constData(), QStringLiteral("я").repeated(filled));
+        if (paste) {
+            QGuiApplication::clipboard()->setText(added);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, added, Qt::NoModifier);
+        }
+        click(form, "OK_But");
+    };
+    qint32 id = -1;
+    QString sql;
+    if (dialog == QLatin1String("group")) {
+        whenShown<TAddGroup_Form>([&](TAddGroup_Form* form) { fill(form, "GroupName_Edit"); });
+        QVERIFY(ExecuteAddGroup_Form(id));
+        sql = QStringLiteral("select %1 from \"GROUP\" where Group_ID = :id").arg(field);
+    } else {
+        whenShown<TAddTester_Form>([&](TAddTester_Form* form) { fill(form, "FIO_Edit"); });
+        QVERIFY(ExecuteAddTester_Form(GroupId, id));
+        sql = QStringLiteral("select %1 from USER where Men_ID = :id").arg(field);
+    }
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(db.scalar(sql, {{QStringLiteral("id"), id}}).toString(), QStringLiteral("я").repeated(filled) + storedTail);
 }
 
 void TestPeople::addMemberProposesNumber_data()

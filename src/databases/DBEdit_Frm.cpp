@@ -6,12 +6,19 @@
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"
+#include "platform/TextLimit.h"
 #include "ui_DBEdit_Frm.h"
+
+namespace {
+constexpr int NameLimit = 100;
+} // namespace
 
 TDBEdit_Form::TDBEdit_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TDBEdit_Form)
 {
     ui->setupUi(this);
     DialogFrame::apply(this);
+    TextLimit::apply(ui->DB_Edit, NameLimit);
+    TextLimit::apply(ui->Password_Edit, PasswordLimit);
     connect(ui->Ok_But, &QPushButton::clicked, this, &TDBEdit_Form::Ok_ButClick);
     connect(ui->Cancel_But, &QPushButton::clicked, this, &TDBEdit_Form::Cancel_ButClick);
     connect(ui->Password_Edit, &QLineEdit::textChanged, this, &TDBEdit_Form::Password_EditChange);
@@ -84,11 +91,16 @@ bool ExecuteDBEdit_Form(qint32& DB_ID, QString& DB_Name, QWidget* parent)
     } else {
         form.setWindowTitle(QStringLiteral("Изменение данных базы данных"));
         const Dataset& table = Main_DataModule->DB_Table;
-        form.ui->DB_Edit->setText(table.asString(QStringLiteral("DB_Name")));
+        const QString name = table.asString(QStringLiteral("DB_Name"));
         const QByteArray stored = table.asBytes(QStringLiteral("Password"));
         form.EncString.setN(quint8(stored.size() % 256));
         form.EncString.setEncoded(stored);
-        form.ui->Password_Edit->setText(Cp1251::decode(form.EncString.Decoded()));
+        const QString password = Cp1251::decode(form.EncString.Decoded());
+        // A name or password stored before the limits existed is shown whole; the user may only shorten it.
+        TextLimit::apply(form.ui->DB_Edit, qMax(NameLimit, TextLimit::length(name)));
+        TextLimit::apply(form.ui->Password_Edit, qMax(PasswordLimit, TextLimit::length(password)));
+        form.ui->DB_Edit->setText(name);
+        form.ui->Password_Edit->setText(password);
     }
     form.FPasswordChanged = false; // filling the boxes is not a change
     form.ui->DB_Edit->setFocus();

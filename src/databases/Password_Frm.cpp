@@ -2,6 +2,7 @@
 
 #include "platform/DialogFrame.h"
 #include "platform/Messages.h"
+#include "platform/TextLimit.h"
 #include "ui_Password_Frm.h"
 
 TInputPassword_Form::TInputPassword_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TInputPassword_Form)
@@ -38,6 +39,8 @@ bool ExecuteInputPassword_Form(const QString& Caption, QString& Password, bool C
     form.setWindowTitle(Caption);
     form.FPassword = Password;
     form.FConfirm = Confirm;
+    // A password stored before the limit existed can still be typed whole.
+    TextLimit::apply(form.ui->Password_Edit, qMax(PasswordLimit, TextLimit::length(Password)));
     form.ui->Password_Edit->setFocus();
     DialogFrame::centerOnScreen(&form);
     if (form.exec() != QDialog::Accepted)

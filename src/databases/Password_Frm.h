@@ -27,6 +27,9 @@ private:
     friend bool ExecuteInputPassword_Form(const QString& Caption, QString& Password, bool Confirm, QWidget* parent);
 };
 
+// The longest password a user can choose, in characters.
+inline constexpr int PasswordLimit = 50;
+
 // Asks for `Password` under `Caption`: in checking mode the stored password, in confirmation mode (`Confirm`) a newly
 // chosen one typed a second time. True when the user typed exactly that text and pressed OK.
 bool ExecuteInputPassword_Form(const QString& Caption, QString& Password, bool Confirm, QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"
+#include "platform/TextLimit.h"
 #include "ui_AddGroup_Frm.h"
 
 #include <QCalendarWidget>
@@ -15,6 +16,8 @@ namespace {
 // A date editor always holds a date; its minimum stands for "no date" and is shown as a blank.
 const QDate NoDate(1900, 1, 1);
 const QString NoDateText = QStringLiteral(" ");
+constexpr int NameLimit = 50;
+constexpr int CommentsLimit = 150;
 } // namespace
 
 TAddGroup_Form::TAddGroup_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TAddGroup_Form)
@@ -23,6 +26,8 @@ TAddGroup_Form::TAddGroup_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TA
     DialogFrame::apply(this);
     ui->OK_But->setIcon(QIcon(QStringLiteral(":/icons/ok.svg")));
     ui->Cancel_But->setIcon(QIcon(QStringLiteral(":/icons/cancel.svg")));
+    TextLimit::apply(ui->GroupName_Edit, NameLimit);
+    TextLimit::apply(ui->Comments_Edit, CommentsLimit);
     ui->DateTest_DateEdit->setMinimumDate(NoDate);
     ui->DateTest_DateEdit->setSpecialValueText(NoDateText);
     ui->DateTest_DateEdit->installEventFilter(this);

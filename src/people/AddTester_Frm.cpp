@@ -5,6 +5,7 @@
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"
+#include "platform/TextLimit.h"
 #include "ui_AddTester_Frm.h"
 
 #include <QIcon>
@@ -12,6 +13,9 @@
 #include <optional>
 
 namespace {
+constexpr int FioLimit = 200;
+constexpr int CommentsLimit = 150;
+
 // The number after the members already listed; when another member has it or it lies beyond the list's range, the
 // smallest free number. None when every number is taken.
 std::optional<qint32> proposedNumber(Database& db, qint32 groupId, int listed)
@@ -50,6 +54,8 @@ TAddTester_Form::TAddTester_Form(QWidget* parent) : QDialog(parent), ui(new Ui::
     ui->Number_Edit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     ui->OK_But->setIcon(QIcon(QStringLiteral(":/icons/ok.svg")));
     ui->Cancel_But->setIcon(QIcon(QStringLiteral(":/icons/cancel.svg")));
+    TextLimit::apply(ui->FIO_Edit, FioLimit);
+    TextLimit::apply(ui->Comments_Edit, CommentsLimit);
     connect(ui->OK_But, &QPushButton::clicked, this, &TAddTester_Form::OK_ButClick);
     connect(ui->Cancel_But, &QPushButton::clicked, this, &TAddTester_Form::Cancel_ButClick);
 }
