@@ -129,6 +129,11 @@ private slots:
     void statusBarShowsTheGroupComment();
     void deleteKeyRemovesTheMemberWithItsScores();
     void removingAGroupTakesItsMembersAndScores();
+    void removalQuestionsShortenTheName_data();
+    void removalQuestionsShortenTheName();
+    void quotedText_data();
+    void quotedText();
+    void realMessageBoxFitsTheScreen();
     void insertKeyAddsAMemberWhicheverListHasTheFocus();
     void manualEntryRefusesNonParticipants();
     void addedGroupIsSelected();
@@ -336,7 +341,10 @@ void TestMainForm::deleteKeyRemovesTheMemberWithItsScores()
     messages.answers.enqueue(QMessageBox::No);
     f.press(f.main->Group_Grid, Qt::Key_Delete);
     QCOMPARE(messages.shown.size(), 1);
-    QVERIFY(messages.shown[0].text.contains(QStringLiteral("Сидоров Сидор")));
+    QCOMPARE(messages.shown[0].text,
+             QStringLiteral("Удалить члена группы \"Сидоров Сидор\"?\n\nВместе с записью будут удалены все оценки, "
+                            "выставленные этим участником, и все оценки, выставленные этому участнику другими членами "
+                            "группы."));
     QCOMPARE(f.count("select count(*) from USER where Men_ID = 102"), 1);
 
     // The key acts on members even while the group list has the focus.
@@ -376,6 +384,79 @@ void TestMainForm::removingAGroupTakesItsMembersAndScores()
     QCOMPARE(column(f.groups(), QStringLiteral("Group_Name")), (QStringList{"Альфа", "Пустая"}));
     QCOMPARE(f.groups().asString(QStringLiteral("Group_Name")), QStringLiteral("Альфа"));
     QCOMPARE(column(f.men(), QStringLiteral("FIO")), QStringList{"Орлов Олег"});
+}
+
+void TestMainForm::removalQuestionsShortenTheName_data()
+{
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<QString>("question"); // %1: the name as quoted
+    QTest::newRow("group") << false
+                           << "Удалить группу \"%1\"?\n\nВместе с группой будут удалены все ее члены и результаты их "
+                              "тестирования.";
+    QTest::newRow("member") << true
+                            << "Удалить члена группы \"%1\"?\n\nВместе с записью будут удалены все оценки, "
+                               "выставленные этим участником, и все оценки, выставленные этому участнику другими "
+                               "членами группы.";
+}
+
+void TestMainForm::removalQuestionsShortenTheName()
+{
+    QFETCH(bool, member);
+    QFETCH(QString, question);
+    const QString longName = QStringLiteral("Анна\nМария ") + QStringLiteral("я").repeated(10000);
+    MainFixture f([&](Database& db) {
+        fillDemo(db);
+        db.exec(member ? QStringLiteral("update USER set FIO = :name where Men_ID = 100")
+                       : QStringLiteral("update \"GROUP\" set Group_Name = :name where Group_ID = 10"),
+                {{QStringLiteral("name"), longName}});
+    });
+    MessageRecorder messages;
+    messages.answers.enqueue(QMessageBox::No);
+    (member ? f.main->DelTest : f.main->GroupDel_Action)->trigger();
+    QCOMPARE(messages.shown.size(), 1);
+    // One line, 60 characters and an ellipsis.
+    QCOMPARE(messages.shown[0].text, question.arg(QStringLiteral("Анна Мария ") + QStringLiteral("я").repeated(49) +
+                                                  QStringLiteral("…")));
+}
+
+void TestMainForm::quotedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("short: as it is") << "Школа №5" << "Школа №5";
+    QTest::newRow("line breaks: spaces") << "7 «Б»\r\nкласс\tи\rещё" << "7 «Б» класс и ещё";
+    QTest::newRow("60 characters: whole") << QString(60, u'ж') << QString(60, u'ж');
+    QTest::newRow("emoji in the 60th place: kept whole")
+        << QString(59, u'ж') + smile + smile << QString(59, u'ж') + smile + QStringLiteral("…");
+    QTest::newRow("a space at the cut: not before the ellipsis")
+        << QString(59, u'ж') + QStringLiteral(" конец") << QString(59, u'ж') + QStringLiteral("…");
+}
+
+void TestMainForm::quotedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Messages::quoted(text), expected);
+}
+
+void TestMainForm::realMessageBoxFitsTheScreen()
+{
+    // A long error text from elsewhere (not quoted): the real box is cut to the screen, its button stays on it.
+    QRect area;
+    QRect box;
+    QRect button;
+    whenShown<QMessageBox>([&](QMessageBox* shown) {
+        area = shown->screen()->availableGeometry();
+        box = shown->frameGeometry();
+        button = QRect(shown->button(QMessageBox::Ok)->mapToGlobal(QPoint()), shown->button(QMessageBox::Ok)->size());
+        shown->button(QMessageBox::Ok)->click();
+    });
+    Messages::error(nullptr, QStringLiteral("Ошибка"), QStringLiteral("длинное сообщение ").repeated(3000));
+    QVERIFY(!area.isEmpty());
+    QVERIFY2(box.height() <= area.height() && box.width() <= area.width(),
+             qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    QVERIFY(area.contains(button));
 }
 
 void TestMainForm::insertKeyAddsAMemberWhicheverListHasTheFocus()

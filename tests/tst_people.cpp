@@ -446,7 +446,8 @@ void TestPeople::limitsKeepWholeCharacters()
         sql = QStringLiteral("select %1 from USER where Men_ID = :id").arg(field);
     }
     QVERIFY(messages.shown.isEmpty());
-    QCOMPARE(db.scalar(sql, {{QStringLiteral("id"), id}}).toString(), QStringLiteral("я").repeated(filled) + storedTail);
+    QCOMPARE(db.scalar(sql, {{QStringLiteral("id"), id}}).toString(),
+             QStringLiteral("я").repeated(filled) + storedTail);
 }
 
 void TestPeople::addMemberProposesNumber_data()

@@ -259,7 +259,8 @@ void TestStartup::savedRectangleIsBroughtOnScreen()
     QSettings settings(QDir(dir.path()).filePath(QStringLiteral("placement.ini")), QSettings::IniFormat);
     QWidget window;
     settings.setValue(QStringLiteral("Form/ShowCmd"), QStringLiteral("1"));
-    settings.setValue(QStringLiteral("Form/PixelsPerInch"), QString::number(qRound(window.screen()->logicalDotsPerInch())));
+    settings.setValue(QStringLiteral("Form/PixelsPerInch"),
+                      QString::number(qRound(window.screen()->logicalDotsPerInch())));
     settings.setValue(QStringLiteral("Form/NormPos"), normPos);
     Placement::restore(&window, settings, TMain_Form::DesignSize);
     if (expected.isEmpty()) {

@@ -140,7 +140,7 @@ void TMain_Form::GroupDel_ActionExecute()
             return;
         const QString text = QStringLiteral("Удалить группу \"%1\"?\n\nВместе с группой будут удалены все ее члены и "
                                             "результаты их тестирования.")
-                                 .arg(groups.asString(QStringLiteral("Group_Name")));
+                                 .arg(Messages::quoted(groups.asString(QStringLiteral("Group_Name"))));
         if (!Messages::question(this, QStringLiteral("Удаление группы"), text))
             return;
         const int recNo = groups.recNo();
@@ -181,9 +181,11 @@ void TMain_Form::DelTestExecute()
         Dataset& men = dm.Men_Query;
         if (men.isEmpty())
             return;
-        const QString text = QStringLiteral("Удалить члена группы \"%1\"?\n\nВместе с ним будут удалены его оценки и "
-                                            "оценки, которые ему дали другие члены группы.")
-                                 .arg(men.asString(QStringLiteral("FIO")));
+        const QString text =
+            QStringLiteral(
+                "Удалить члена группы \"%1\"?\n\nВместе с записью будут удалены все оценки, выставленные этим "
+                "участником, и все оценки, выставленные этому участнику другими членами группы.")
+                .arg(Messages::quoted(men.asString(QStringLiteral("FIO"))));
         if (!Messages::question(this, QStringLiteral("Удаление члена группы"), text))
             return;
         const int recNo = men.recNo();

@@ -108,7 +108,10 @@ void TDB_Form::EditDBClick()
         return;
     qint32 id = qint32(table.asInteger(QStringLiteral("DB_ID")));
     QString name;
-    ExecuteDBEdit_Form(id, name, this);
+    if (!ExecuteDBEdit_Form(id, name, this)) {
+        // Also when the row was found removed by another copy of the program: show the list as it is now.
+        ErrorDisplay::run(this, [&] { table.refresh(QStringLiteral("DB_ID")); });
+    }
 }
 
 void TDB_Form::DelDBClick()
@@ -122,19 +125,23 @@ void TDB_Form::DelDBClick()
     if (id == dm.CurrentDB_ID) {
         Messages::notice(this, QStringLiteral("База данных \"%1\" открыта в главном окне и не может быть удалена.\n"
                                              "Откройте другую базу данных и повторите удаление.")
-                                  .arg(name));
+                                  .arg(Messages::quoted(name)));
         return;
     }
     if (!Messages::question(this, QStringLiteral("Подтверждение"),
                             QStringLiteral("Удалить базу данных \"%1\"?\nВсе ее группы, члены групп и результаты "
                                            "тестирования будут удалены.")
-                                .arg(name)))
+                                .arg(Messages::quoted(name))))
         return;
     if (!CheckPassword())
         return;
+    const int recNo = table.recNo();
+    const ErrorDisplay::Outcome outcome =
+        ErrorDisplay::attempt(this, [&] { DbRecords::remove(dm.Main_Database, id); });
+    if (outcome == ErrorDisplay::Outcome::Failed)
+        return;
+    // Removed here or by another copy of the program: the list is read again either way.
     ErrorDisplay::run(this, [&] {
-        const int recNo = table.recNo();
-        DbRecords::remove(dm.Main_Database, id);
         const ControlsOff quiet(table);
         table.close();
         table.open();

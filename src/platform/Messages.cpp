@@ -1,7 +1,37 @@
 #include "platform/Messages.h"
 
+#include "platform/TextLimit.h"
+
+#include <QScreen>
+#include <QStyle>
+
 namespace Messages {
 namespace {
+
+// A message box that fits the screen: QMessageBox bounds its width but not its height, so a text too long for the
+// screen is cut with "…" until the box fits.
+class FittingBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event); // sizes the box to its text
+        if (!screen())
+            return;
+        const QRect area = screen()->availableGeometry();
+        QString shown = text();
+        if (height() <= area.height() && width() <= area.width())
+            return;
+        while ((height() > area.height() || width() > area.width()) && TextLimit::length(shown) > QuotedLimit) {
+            shown = TextLimit::cut(shown, TextLimit::length(shown) * 3 / 4) + QStringLiteral("…");
+            setText(shown);
+        }
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), area).topLeft());
+    }
+};
 
 Handler& handler()
 {
@@ -15,7 +45,8 @@ QMessageBox::StandardButton show(const Request& request, QMessageBox::StandardBu
         return handler()(request);
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
                                               QMessageBox::Question, QMessageBox::NoIcon};
-    QMessageBox box(icons[int(request.icon)], request.caption, request.text, request.buttons, request.parent);
+    FittingBox box(icons[int(request.icon)], request.caption, request.text, request.buttons, request.parent);
+    box.setTextFormat(Qt::PlainText); // a quoted name that looks like markup is shown as typed
     box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
@@ -56,6 +87,19 @@ bool question(QWidget* parent, const QString& caption, const QString& text)
 {
     return show({parent, Icon::Question, caption, text, QMessageBox::Yes | QMessageBox::No}, QMessageBox::Yes) ==
            QMessageBox::Yes;
+}
+
+QString quoted(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& ch : line) {
+        if (ch == u'\n' || ch == u'\r' || ch == u'\t' || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
+            ch = u' ';
+    }
+    if (TextLimit::length(line) <= QuotedLimit)
+        return line;
+    return TextLimit::cut(line, QuotedLimit).trimmed() + QStringLiteral("…");
 }
 
 } // namespace Messages

@@ -49,4 +49,9 @@ void error(QWidget* parent, const QString& caption, const QString& text);
 // Question icon, Yes and No; true for Yes.
 bool question(QWidget* parent, const QString& caption, const QString& text);
 
+// A user's text as a message quotes it: on one line, and cut with "…" past QuotedLimit characters, so that a long
+// name cannot push the buttons off the screen.
+inline constexpr int QuotedLimit = 60;
+QString quoted(const QString& text);
+
 } // namespace Messages
