@@ -138,7 +138,8 @@ private slots:
     void manualEntryRefusesNonParticipants();
     void addedGroupIsSelected();
     void optionsOkRereadsTheRowColours();
-    void helpWithoutItsFileShowsNoMessage();
+    void helpOpensOrSaysWhereItIs_data();
+    void helpOpensOrSaysWhereItIs();
 };
 
 void TestMainForm::commandEnabling_data()
@@ -539,18 +540,43 @@ void TestMainForm::optionsOkRereadsTheRowColours()
     QCOMPARE(f.main->Data_Grid->cellBackground(0, 0), QColor(Qt::red));
 }
 
-void TestMainForm::helpWithoutItsFileShowsNoMessage()
+void TestMainForm::helpOpensOrSaysWhereItIs_data()
 {
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::newRow("the desktop opens them: nothing said") << true;
+    QTest::newRow("the desktop cannot: the user is told where they are") << false;
+}
+
+void TestMainForm::helpOpensOrSaysWhereItIs()
+{
+    QFETCH(bool, desktopOpens);
     MainFixture f;
     MessageRecorder messages;
     QStringList opened;
-    Shell::setHandlerForTesting([&](const QString& target) { opened.append(target); });
+    Shell::setHandlerForTesting([&](const QString& target) {
+        opened.append(target);
+        return desktopOpens;
+    });
     f.press(f.main->Data_Grid, Qt::Key_F1);
     f.main->InternetHelp->trigger();
     Shell::setHandlerForTesting({});
-    QCOMPARE(opened, (QStringList{QDir(f.folder.path()).filePath(QStringLiteral("Koltra.html")),
-                                  QStringLiteral("www.example.com")}));
-    QVERIFY(messages.shown.isEmpty());
+    const QString helpFile = QDir(f.folder.path()).filePath(QStringLiteral("Koltra.html"));
+    QCOMPARE(opened, (QStringList{helpFile, QStringLiteral("www.example.com")}));
+    if (desktopOpens) {
+        QVERIFY(messages.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(messages.shown.size(), 2);
+    for (const Messages::Request& shown : messages.shown) {
+        QCOMPARE(shown.caption, QStringLiteral("Информация"));
+        QCOMPARE(shown.parent, f.main.get());
+    }
+    QCOMPARE(messages.shown[0].text, QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную.")
+                                         .arg(QDir::toNativeSeparators(helpFile)));
+    QCOMPARE(messages.shown[1].text,
+             QStringLiteral("Не удалось открыть сайт программы:\nwww.example.com\nОткройте этот адрес в браузере вручную."));
+    // The desktop itself is not asked about a help file that is not there.
+    QVERIFY(!Shell::open(helpFile));
 }
 
 QTEST_MAIN(TestMainForm)

@@ -402,7 +402,12 @@ void TestOptions::aboutKeys()
 void TestOptions::aboutMailLink()
 {
     QStringList opened;
-    Shell::setHandlerForTesting([&](const QString& target) { opened.append(target); });
+    bool desktopOpens = true;
+    MessageRecorder messages;
+    Shell::setHandlerForTesting([&](const QString& target) {
+        opened.append(target);
+        return desktopOpens;
+    });
     whenShown<TAbout_Form>([&](TAbout_Form* form) {
         auto* link = child<QLabel>(form, "EMailLabel");
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
@@ -427,11 +432,18 @@ void TestOptions::aboutMailLink()
         QTest::keyClick(link, Qt::Key_Space);
         QCOMPARE(opened.size(), 2);
         QVERIFY(form->isVisible());
+        QVERIFY(messages.shown.isEmpty());
+
+        // Without a mail program the user is given the address to write to.
+        desktopOpens = false;
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Не удалось открыть почтовую программу. Напишите письмо "
+                                                              "по адресу:\nsupport@example.com")});
         form->accept();
     });
     ExecuteAbout_Form();
     Shell::setHandlerForTesting({});
-    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.size(), 3);
 }
 
 QTEST_MAIN(TestOptions)

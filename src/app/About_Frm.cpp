@@ -2,6 +2,7 @@
 
 #include "app/ProgramInfo.h"
 #include "platform/DialogFrame.h"
+#include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "ui_About_Frm.h"
 
@@ -101,7 +102,9 @@ void TAbout_Form::keyPressEvent(QKeyEvent* event)
 
 void TAbout_Form::EmailLabelClick()
 {
-    Shell::open(ProgramInfo::SupportMail);
+    if (!Shell::open(ProgramInfo::SupportMail))
+        Messages::notice(this, QStringLiteral("Не удалось открыть почтовую программу. Напишите письмо по адресу:\n%1")
+                                   .arg(ui->EMailLabel->text()));
 }
 
 void TAbout_Form::EMailLabelMouseMove()

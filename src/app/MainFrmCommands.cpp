@@ -34,61 +34,75 @@ void selectNearest(Dataset& list, int removedRecNo)
 
 void TMain_Form::connectCommands()
 {
-    connect(NewDB, &QAction::triggered, this, &TMain_Form::NewDBExecute);
-    connect(OpenDB, &QAction::triggered, this, &TMain_Form::OpenDBExecute);
-    connect(Exit, &QAction::triggered, this, &TMain_Form::ExitExecute);
-    connect(GroupAdd_Action, &QAction::triggered, this, &TMain_Form::GroupAdd_ActionExecute);
-    connect(GroupEdit_Action, &QAction::triggered, this, &TMain_Form::GroupEdit_ActionExecute);
-    connect(GroupDel_Action, &QAction::triggered, this, &TMain_Form::GroupDel_ActionExecute);
-    connect(AddTest, &QAction::triggered, this, &TMain_Form::AddTestExecute);
-    connect(EditTest, &QAction::triggered, this, &TMain_Form::EditTestExecute);
-    connect(DelTest, &QAction::triggered, this, &TMain_Form::DelTestExecute);
-    connect(SeekTest, &QAction::triggered, this, &TMain_Form::SeekTestExecute);
-    connect(BeginTest, &QAction::triggered, this, &TMain_Form::BeginTestExecute);
-    connect(InputDataTest_Action, &QAction::triggered, this, &TMain_Form::InputDataTest_ActionExecute);
-    connect(ResultTest, &QAction::triggered, this, &TMain_Form::ResultTestExecute);
-    connect(Option, &QAction::triggered, this, &TMain_Form::OptionExecute);
-    connect(Help, &QAction::triggered, this, &TMain_Form::HelpExecute);
-    connect(InternetHelp, &QAction::triggered, this, &TMain_Form::InternetHelpExecute);
-    connect(About, &QAction::triggered, this, &TMain_Form::AboutExecute);
+    // Every command runs inside the general error display: a store error abandons it and the program goes on.
+    const std::pair<QAction*, void (TMain_Form::*)()> commands[] = {
+        {NewDB, &TMain_Form::NewDBExecute},
+        {OpenDB, &TMain_Form::OpenDBExecute},
+        {Exit, &TMain_Form::ExitExecute},
+        {GroupAdd_Action, &TMain_Form::GroupAdd_ActionExecute},
+        {GroupEdit_Action, &TMain_Form::GroupEdit_ActionExecute},
+        {GroupDel_Action, &TMain_Form::GroupDel_ActionExecute},
+        {AddTest, &TMain_Form::AddTestExecute},
+        {EditTest, &TMain_Form::EditTestExecute},
+        {DelTest, &TMain_Form::DelTestExecute},
+        {SeekTest, &TMain_Form::SeekTestExecute},
+        {BeginTest, &TMain_Form::BeginTestExecute},
+        {InputDataTest_Action, &TMain_Form::InputDataTest_ActionExecute},
+        {ResultTest, &TMain_Form::ResultTestExecute},
+        {Option, &TMain_Form::OptionExecute},
+        {Help, &TMain_Form::HelpExecute},
+        {InternetHelp, &TMain_Form::InternetHelpExecute},
+        {About, &TMain_Form::AboutExecute},
+    };
+    for (const auto& [action, handler] : commands)
+        ErrorDisplay::connectCommand(action, &QAction::triggered, this, handler);
+}
+
+void TMain_Form::reloadLists()
+{
+    // Another copy of the program changed the data under the lists: read both again, keeping the selection.
+    TMain_DataModule& dm = *Main_DataModule;
+    const QVariant group = dm.Group_Query.isEmpty() ? QVariant() : dm.Group_Query.value(QStringLiteral("Group_ID"));
+    const QVariant member = dm.Men_Query.isEmpty() ? QVariant() : dm.Men_Query.value(QStringLiteral("Men_ID"));
+    OpenGroupList();
+    if (group.isValid())
+        dm.Group_Query.locate(QStringLiteral("Group_ID"), group);
+    if (member.isValid())
+        dm.Men_Query.locate(QStringLiteral("Men_ID"), member);
 }
 
 void TMain_Form::NewDBExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        TMain_DataModule& dm = *Main_DataModule;
-        Dataset& table = dm.DB_Table;
-        if (!table.isOpen())
-            table.open();
-        const CloseOnExit closer(table);
-        qint32 id = -1;
-        QString name;
-        if (ExecuteDBEdit_Form(id, name, this)) {
-            dm.CurrentDB_ID = id;
-            setDatabaseTitle(name);
-            OpenGroupList();
-        }
-    });
+    TMain_DataModule& dm = *Main_DataModule;
+    Dataset& table = dm.DB_Table;
+    if (!table.isOpen())
+        table.open();
+    const CloseOnExit closer(table);
+    qint32 id = -1;
+    QString name;
+    if (ExecuteDBEdit_Form(id, name, this)) {
+        dm.CurrentDB_ID = id;
+        setDatabaseTitle(name);
+        OpenGroupList();
+    }
 }
 
 void TMain_Form::OpenDBExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        TMain_DataModule& dm = *Main_DataModule;
-        qint32 id = dm.CurrentDB_ID;
-        QString name;
-        if (ExecuteDB_Form(id, name, this)) {
-            dm.CurrentDB_ID = id;
-            setDatabaseTitle(name);
-            OpenGroupList();
-            return;
-        }
-        // Cancelled: the same database stays open, but the chooser may have renamed it.
-        const QVariant current = dm.Main_Database.scalar(QStringLiteral("select DB_Name from DB where DB_ID = :DB_ID"),
-                                                         {{QStringLiteral("DB_ID"), dm.CurrentDB_ID}});
-        if (current.isValid())
-            setDatabaseTitle(current.toString());
-    });
+    TMain_DataModule& dm = *Main_DataModule;
+    qint32 id = dm.CurrentDB_ID;
+    QString name;
+    if (ExecuteDB_Form(id, name, this)) {
+        dm.CurrentDB_ID = id;
+        setDatabaseTitle(name);
+        OpenGroupList();
+        return;
+    }
+    // Cancelled: the same database stays open, but the chooser may have renamed it.
+    const QVariant current = dm.Main_Database.scalar(QStringLiteral("select DB_Name from DB where DB_ID = :DB_ID"),
+                                                     {{QStringLiteral("DB_ID"), dm.CurrentDB_ID}});
+    if (current.isValid())
+        setDatabaseTitle(current.toString());
 }
 
 void TMain_Form::ExitExecute()
@@ -112,95 +126,83 @@ void TMain_Form::showStoredMember(qint32 menId)
 
 void TMain_Form::GroupAdd_ActionExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        qint32 id = -1;
-        if (ExecuteAddGroup_Form(id, this))
-            showStoredGroup(id);
-    });
+    qint32 id = -1;
+    if (ExecuteAddGroup_Form(id, this))
+        showStoredGroup(id);
 }
 
 void TMain_Form::GroupEdit_ActionExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        Dataset& groups = Main_DataModule->Group_Query;
-        if (groups.isEmpty())
-            return;
-        qint32 id = qint32(groups.asInteger(QStringLiteral("Group_ID")));
-        if (ExecuteAddGroup_Form(id, this))
-            showStoredGroup(id);
-    });
+    Dataset& groups = Main_DataModule->Group_Query;
+    if (groups.isEmpty())
+        return;
+    qint32 id = qint32(groups.asInteger(QStringLiteral("Group_ID")));
+    if (ExecuteAddGroup_Form(id, this))
+        showStoredGroup(id);
 }
 
 void TMain_Form::GroupDel_ActionExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        TMain_DataModule& dm = *Main_DataModule;
-        Dataset& groups = dm.Group_Query;
-        if (groups.isEmpty())
-            return;
-        const QString text = QStringLiteral("Удалить группу \"%1\"?\n\nВместе с группой будут удалены все ее члены и "
-                                            "результаты их тестирования.")
-                                 .arg(Messages::quoted(groups.asString(QStringLiteral("Group_Name"))));
-        if (!Messages::question(this, QStringLiteral("Удаление группы"), text))
-            return;
-        const int recNo = groups.recNo();
-        PeopleRecords::removeGroup(dm.Main_Database, qint32(groups.asInteger(QStringLiteral("Group_ID"))));
-        OpenGroupList();
-        selectNearest(groups, recNo);
-    });
+    TMain_DataModule& dm = *Main_DataModule;
+    Dataset& groups = dm.Group_Query;
+    if (groups.isEmpty())
+        return;
+    const QString text = QStringLiteral("Удалить группу \"%1\"?\n\nВместе с группой будут удалены все ее члены и "
+                                        "результаты их тестирования.")
+                             .arg(Messages::quoted(groups.asString(QStringLiteral("Group_Name"))));
+    if (!Messages::question(this, QStringLiteral("Удаление группы"), text))
+        return;
+    const int recNo = groups.recNo();
+    PeopleRecords::removeGroup(dm.Main_Database, qint32(groups.asInteger(QStringLiteral("Group_ID"))));
+    OpenGroupList();
+    selectNearest(groups, recNo);
 }
 
 void TMain_Form::AddTestExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        Dataset& groups = Main_DataModule->Group_Query;
-        if (groups.isEmpty())
-            return;
-        qint32 id = -1;
-        if (ExecuteAddTester_Form(qint32(groups.asInteger(QStringLiteral("Group_ID"))), id, this))
-            showStoredMember(id);
-    });
+    Dataset& groups = Main_DataModule->Group_Query;
+    if (groups.isEmpty())
+        return;
+    qint32 id = -1;
+    if (ExecuteAddTester_Form(qint32(groups.asInteger(QStringLiteral("Group_ID"))), id, this))
+        showStoredMember(id);
 }
 
 void TMain_Form::EditTestExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        TMain_DataModule& dm = *Main_DataModule;
-        if (dm.Men_Query.isEmpty())
-            return;
-        qint32 id = qint32(dm.Men_Query.asInteger(QStringLiteral("Men_ID")));
-        if (ExecuteAddTester_Form(qint32(dm.Group_Query.asInteger(QStringLiteral("Group_ID"))), id, this))
-            showStoredMember(id);
-    });
+    TMain_DataModule& dm = *Main_DataModule;
+    if (dm.Men_Query.isEmpty())
+        return;
+    qint32 id = qint32(dm.Men_Query.asInteger(QStringLiteral("Men_ID")));
+    if (ExecuteAddTester_Form(qint32(dm.Group_Query.asInteger(QStringLiteral("Group_ID"))), id, this))
+        showStoredMember(id);
 }
 
 void TMain_Form::DelTestExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        TMain_DataModule& dm = *Main_DataModule;
-        Dataset& men = dm.Men_Query;
-        if (men.isEmpty())
-            return;
-        const QString text =
-            QStringLiteral(
-                "Удалить члена группы \"%1\"?\n\nВместе с записью будут удалены все оценки, выставленные этим "
-                "участником, и все оценки, выставленные этому участнику другими членами группы.")
-                .arg(Messages::quoted(men.asString(QStringLiteral("FIO"))));
-        if (!Messages::question(this, QStringLiteral("Удаление члена группы"), text))
-            return;
-        const int recNo = men.recNo();
-        PeopleRecords::removeMember(dm.Main_Database, qint32(dm.Group_Query.asInteger(QStringLiteral("Group_ID"))),
-                                    qint32(men.asInteger(QStringLiteral("Men_ID"))));
-        OpenMenList();
-        selectNearest(men, recNo);
-    });
+    TMain_DataModule& dm = *Main_DataModule;
+    Dataset& men = dm.Men_Query;
+    if (men.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral(
+            "Удалить члена группы \"%1\"?\n\nВместе с записью будут удалены все оценки, выставленные этим "
+            "участником, и все оценки, выставленные этому участнику другими членами группы.")
+            .arg(Messages::quoted(men.asString(QStringLiteral("FIO"))));
+    if (!Messages::question(this, QStringLiteral("Удаление члена группы"), text))
+        return;
+    const int recNo = men.recNo();
+    PeopleRecords::removeMember(dm.Main_Database, qint32(dm.Group_Query.asInteger(QStringLiteral("Group_ID"))),
+                                qint32(men.asInteger(QStringLiteral("Men_ID"))));
+    OpenMenList();
+    selectNearest(men, recNo);
 }
 
 void TMain_Form::SeekTestExecute()
 {
     if (Main_DataModule->Men_Query.isEmpty())
         return;
-    ErrorDisplay::run(this, [this] { ExecuteSearch_Form(this); });
+    ExecuteSearch_Form(this);
 }
 
 void TMain_Form::BeginTestExecute()
@@ -227,23 +229,27 @@ void TMain_Form::ResultTestExecute()
 
 void TMain_Form::OptionExecute()
 {
-    ErrorDisplay::run(this, [this] {
-        if (!ExecuteOptions_Form(this))
-            return;
-        FFirstColor = Settings::read(Settings::FirstColor);
-        FSecondColor = Settings::read(Settings::SecondColor);
-        Data_Grid->viewport()->update();
-    });
+    if (!ExecuteOptions_Form(this))
+        return;
+    FFirstColor = Settings::read(Settings::FirstColor);
+    FSecondColor = Settings::read(Settings::SecondColor);
+    Data_Grid->viewport()->update();
 }
 
 void TMain_Form::HelpExecute()
 {
-    Shell::open(QDir(Main_DataModule->programDir()).filePath(QStringLiteral("Koltra.html")));
+    const QString path = QDir(Main_DataModule->programDir()).filePath(QStringLiteral("Koltra.html"));
+    if (!Shell::open(path))
+        Messages::notice(this, QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную.")
+                                   .arg(QDir::toNativeSeparators(path)));
 }
 
 void TMain_Form::InternetHelpExecute()
 {
-    Shell::open(ProgramInfo::WebSite);
+    if (!Shell::open(ProgramInfo::WebSite))
+        Messages::notice(this, QStringLiteral("Не удалось открыть сайт программы:\n%1\nОткройте этот адрес в браузере "
+                                              "вручную.")
+                                   .arg(ProgramInfo::WebSite));
 }
 
 void TMain_Form::AboutExecute()

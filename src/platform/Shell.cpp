@@ -8,33 +8,34 @@ namespace Shell {
 
 namespace {
 
-std::function<void(const QString&)>& handler()
+std::function<bool(const QString&)>& handler()
 {
-    static std::function<void(const QString&)> instance;
+    static std::function<bool(const QString&)> instance;
     return instance;
 }
 
 } // namespace
 
-void setHandlerForTesting(std::function<void(const QString&)> newHandler)
+void setHandlerForTesting(std::function<bool(const QString&)> newHandler)
 {
     handler() = std::move(newHandler);
 }
 
-void open(const QString& fileOrAddress)
+bool open(const QString& fileOrAddress)
 {
-    if (handler()) {
-        handler()(fileOrAddress);
-        return;
-    }
+    if (handler())
+        return handler()(fileOrAddress);
     QUrl url;
-    if (QFileInfo(fileOrAddress).isAbsolute())
+    if (QFileInfo(fileOrAddress).isAbsolute()) {
+        // Desktops differ in what they say about a missing file; some start a program that then complains.
+        if (!QFileInfo::exists(fileOrAddress))
+            return false;
         url = QUrl::fromLocalFile(fileOrAddress);
-    else if (fileOrAddress.contains(QLatin1Char(':')))
+    } else if (fileOrAddress.contains(QLatin1Char(':')))
         url = QUrl(fileOrAddress);
     else
         url = QUrl(QStringLiteral("http://") + fileOrAddress); // a bare host name
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace Shell

@@ -4,12 +4,12 @@
 
 #include <functional>
 
-// Hands a file or an address to the desktop, which opens it with the user's program for it. The outcome is not
-// examined: a missing file or an address nothing can open is the desktop's business.
+// Hands a file or an address to the desktop, which opens it with the user's program for it.
 namespace Shell {
-void open(const QString& fileOrAddress);
+// False when the desktop refused it or the file does not exist: the caller then tells the user where it is.
+bool open(const QString& fileOrAddress);
 
-// Receives what open() is given instead of the desktop, so that a test starts no browser or mail program; an empty
-// handler restores the desktop.
-void setHandlerForTesting(std::function<void(const QString&)> handler);
+// Receives what open() is given instead of the desktop and answers for it, so that a test starts no browser or mail
+// program and can play a desktop that refuses; an empty handler restores the desktop.
+void setHandlerForTesting(std::function<bool(const QString&)> handler);
 } // namespace Shell
