@@ -573,8 +573,8 @@ void TestMainForm::helpOpensOrSaysWhereItIs()
     }
     QCOMPARE(messages.shown[0].text, QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную.")
                                          .arg(QDir::toNativeSeparators(helpFile)));
-    QCOMPARE(messages.shown[1].text,
-             QStringLiteral("Не удалось открыть сайт программы:\nwww.example.com\nОткройте этот адрес в браузере вручную."));
+    QCOMPARE(messages.shown[1].text, QStringLiteral("Не удалось открыть сайт программы:\nwww.example.com\nОткройте "
+                                                    "этот адрес в браузере вручную."));
     // The desktop itself is not asked about a help file that is not there.
     QVERIFY(!Shell::open(helpFile));
 }
