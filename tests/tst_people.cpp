@@ -162,6 +162,7 @@ private slots:
     void correctGroup_data();
     void correctGroup();
     void stepFromBlankDateStartsToday();
+    void tabLeavesTheDateInOneStep();
     void groupRefusals_data();
     void groupRefusals();
     void cancelStoresNothing_data();
@@ -305,6 +306,41 @@ void TestPeople::stepFromBlankDateStartsToday()
     QVERIFY(ExecuteAddGroup_Form(id));
     QCOMPARE(stepped, QDate::currentDate());
     QCOMPARE(storedGroups(folder.db()).at(0).date.toString(), QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestPeople::tabLeavesTheDateInOneStep()
+{
+    ProgramFolder folder;
+    insertGroup(folder.db(), GroupId, QStringLiteral("7 Б"), QStringLiteral("2021-03-15"));
+    openLists(folder.dm());
+    QStringList path; // the control that has the focus after each key
+    whenShown<TAddGroup_Form>([&](TAddGroup_Form* form) {
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(form->focusWidget(), key, modifiers);
+            path.append(form->focusWidget()->objectName());
+        };
+        typeInto(form, "GroupName_Edit", QStringLiteral("7 «Б» класс"));
+        press(Qt::Key_Tab);
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Right); // the arrows still walk the text of the date: past the day into the month
+        press(Qt::Key_Up);
+        press(Qt::Key_Tab);
+        typeText(form->focusWidget(), QStringLiteral("после каникул"));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    });
+    qint32 id = GroupId;
+    QVERIFY(ExecuteAddGroup_Form(id));
+    QCOMPARE(path, (QStringList{"DateTest_DateEdit", "DateTest_DateEdit", "DateTest_DateEdit", "DateTest_DateEdit",
+                                "DateTest_DateEdit", "Comments_Edit", "DateTest_DateEdit", "GroupName_Edit",
+                                "DateTest_DateEdit", "Comments_Edit"}));
+    const GroupRow row = storedGroups(folder.db()).at(0);
+    QCOMPARE(row.name, QStringLiteral("7 «Б» класс"));
+    QCOMPARE(row.date.toString(), QStringLiteral("2021-04-15"));
+    QCOMPARE(row.comments, QStringLiteral("после каникул"));
 }
 
 void TestPeople::groupRefusals_data()

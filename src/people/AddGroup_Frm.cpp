@@ -51,9 +51,23 @@ void TAddGroup_Form::FormShow()
 
 // From a blank date the user starts at today, not at the placeholder year: stepping, the wheel and typing a digit
 // put today's date in first, and the calendar opens on the current month.
+//
+// Tab and Shift+Tab leave the date for the next or previous control, as in any other box: a date editor would step
+// through its day, month and year first, and text typed for the comment would land in the date. The arrow keys still
+// move between the parts of the date.
 bool TAddGroup_Form::eventFilter(QObject* watched, QEvent* event)
 {
     QDateEdit* editor = ui->DateTest_DateEdit;
+    if (watched == editor && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)) {
+            editor->interpretText(); // a date still being typed counts, as when the box loses the focus by a click
+            focusNextPrevChild(key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier);
+            return true;
+        }
+    }
     if (editor->date() != NoDate)
         return QDialog::eventFilter(watched, event);
     if (watched == editor->calendarWidget() && event->type() == QEvent::Show) {
@@ -102,7 +116,7 @@ void TAddGroup_Form::OK_ButClick()
     }
     const QDate testDate = date();
     const QString comments = ui->Comments_Edit->text();
-    ErrorDisplay::run(this, [&] {
+    const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
         Database& db = Main_DataModule->Main_Database;
         if (FGroup_ID == -1)
             FGroup_ID = PeopleRecords::addGroup(db, Main_DataModule->CurrentDB_ID, name, testDate, comments);
@@ -110,6 +124,8 @@ void TAddGroup_Form::OK_ButClick()
             PeopleRecords::updateGroup(db, FGroup_ID, name, testDate, comments);
         accept();
     });
+    if (outcome == ErrorDisplay::Outcome::RecordGone)
+        reject();
 }
 
 void TAddGroup_Form::Cancel_ButClick()
