@@ -2,6 +2,8 @@
 // the dialogs it opens.
 
 #include "app/MainFrm.h"
+#include "databases/DBEdit_Frm.h"
+#include "databases/Password_Frm.h"
 #include "app/Option_Frm.h"
 #include "people/AddGroup_Frm.h"
 #include "people/AddTester_Frm.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -138,6 +141,8 @@ private slots:
     void manualEntryRefusesNonParticipants();
     void addedGroupIsSelected();
     void optionsOkRereadsTheRowColours();
+    void dialogsShowTheirWholeCaption_data();
+    void dialogsShowTheirWholeCaption();
     void helpOpensOrSaysWhereItIs_data();
     void helpOpensOrSaysWhereItIs();
 };
@@ -538,6 +543,65 @@ void TestMainForm::optionsOkRereadsTheRowColours()
     f.main->Option->trigger();
     QCOMPARE(f.main->FSecondColor, 0x0000FF);
     QCOMPARE(f.main->Data_Grid->cellBackground(0, 0), QColor(Qt::red));
+}
+
+void TestMainForm::dialogsShowTheirWholeCaption_data()
+{
+    // The main window's command that opens the dialog; the others are opened from the database chooser.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("chooser") << "OpenDB" << "Выбор базы данных";
+    QTest::newRow("new database") << "NewDB" << "Создание базы данных";
+    QTest::newRow("database data") << "" << "Изменение данных базы данных";
+    QTest::newRow("password") << "" << "Ввод пароля";
+    QTest::newRow("password again") << "" << "Подтверждение пароля";
+    QTest::newRow("new group") << "GroupAdd_Action" << "Добавление новой группы";
+    QTest::newRow("group data") << "GroupEdit_Action" << "Корректировка данных группы";
+    QTest::newRow("new member") << "AddTest" << "Добавление нового члена группы";
+    QTest::newRow("member data") << "EditTest" << "Корректировка данных члена группы";
+    QTest::newRow("search") << "SeekTest" << "Поиск тестируемого";
+    QTest::newRow("options") << "Option" << "Настройка";
+    QTest::newRow("about") << "About" << "О программе";
+}
+
+void TestMainForm::dialogsShowTheirWholeCaption()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, caption);
+    // A desktop with a large font: the layouts' design widths no longer leave room for the caption by chance.
+    const QFont desktopFont = QApplication::font();
+    QFont large = desktopFont;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+    MainFixture f;
+    QString shownCaption;
+    int width = 0;
+    int captionWidth = 0;
+    whenShown<QDialog>([&](QDialog* dialog) {
+        shownCaption = dialog->windowTitle();
+        width = dialog->frameGeometry().width();
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        // The caption in a bold title font, with the window icon and the close box beside it.
+        const QFontMetrics metrics(bold);
+        captionWidth = metrics.horizontalAdvance(shownCaption) + 4 * metrics.height();
+        dialog->done(QDialog::Rejected);
+    });
+    if (!command.isEmpty()) {
+        f.main->findChild<QAction*>(command)->trigger();
+    } else if (caption.contains(QStringLiteral("пароля"))) {
+        QString password = QStringLiteral("abc");
+        ExecuteInputPassword_Form(caption, password, caption.startsWith(QStringLiteral("Подтверждение")), f.main.get());
+    } else {
+        Main_DataModule->DB_Table.open();
+        qint32 id = 1;
+        QString name;
+        ExecuteDBEdit_Form(id, name, f.main.get());
+        Main_DataModule->DB_Table.close();
+    }
+    QCOMPARE(shownCaption, caption);
+    QVERIFY2(width >= captionWidth, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(captionWidth)));
 }
 
 void TestMainForm::helpOpensOrSaysWhereItIs_data()

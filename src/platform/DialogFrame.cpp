@@ -1,6 +1,7 @@
 #include "platform/DialogFrame.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -12,9 +13,25 @@ void apply(QWidget* dialog)
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
+void fitCaption(QWidget* dialog)
+{
+    // The window manager draws the caption in a font of its own, often bold: measure with the bolder of the title-bar
+    // font and the dialog's, and leave room for the window icon, the close box and the frame.
+    int width = 0;
+    for (QFont font : {QApplication::font("QMdiSubWindowTitleBar"), dialog->font()}) {
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        width = qMax(width, metrics.horizontalAdvance(dialog->windowTitle()) + 6 * metrics.height());
+    }
+    if (const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
+        width = qMin(width, screen->availableGeometry().width());
+    dialog->setMinimumWidth(qMax(dialog->minimumWidth(), qMin(width, dialog->maximumWidth())));
+}
+
 void centerOnScreen(QWidget* window)
 {
     window->ensurePolished();
+    fitCaption(window);
     centerOnScreen(window, window->size().expandedTo(window->sizeHint()));
 }
 

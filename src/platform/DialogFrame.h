@@ -6,7 +6,10 @@ class QSize;
 namespace DialogFrame {
 // The look of the program's dialog windows: a title with the close box as the only border icon.
 void apply(QWidget* dialog);
-// Centres a window of the given size (its current size when none) on the screen it is on.
+// Makes the dialog at least wide enough for the window manager to show its whole caption beside the close box, but
+// no wider than the screen.
+void fitCaption(QWidget* dialog);
+// Centres a window of the given size (its current size when none, fitted to its caption) on the screen it is on.
 void centerOnScreen(QWidget* window);
 void centerOnScreen(QWidget* window, const QSize& size);
 } // namespace DialogFrame
