@@ -7,7 +7,7 @@ BUILD_PKGS=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6
             libxlsxwriter-dev libzip-dev libicu-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
             qt6-qpa-plugins fonts-dejavu-core)
 # Running under a virtual display and looking at windows and workbooks.
-LOOK_PKGS=(xvfb xauth xdotool imagemagick)
+LOOK_PKGS=(xvfb xauth xdotool imagemagick openbox)
 
 want=("${BUILD_PKGS[@]}")
 if [ "${1:-}" = "--with-display" ]; then

@@ -23,6 +23,8 @@ TDB_Form::TDB_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TDB_Form)
     ui->OK_But->setIcon(QIcon(QStringLiteral(":/icons/ok.svg")));
     ui->Cancel_But->setIcon(QIcon(QStringLiteral(":/icons/cancel.svg")));
     ui->JvSpeedButton1->setIcon(QIcon(QStringLiteral(":/icons/dropdown.svg")));
+    // The icon carries the drop-down arrow already: the style's own arrow would be a second one.
+    ui->JvSpeedButton1->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
 
     DB_PopupMenu = new QMenu(this);
     DB_PopupMenu->setToolTipsVisible(true);
