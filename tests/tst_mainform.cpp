@@ -100,8 +100,9 @@ void clickTitles(DataGrid* grid, const QString& steps)
 
 QString orderOf(const Dataset& query)
 {
+    // The collation that text fields name (checked with the order suffix) is left out here, for readable tables.
     const int at = query.sql().indexOf(QStringLiteral(" ORDER BY "));
-    return at < 0 ? QString() : query.sql().mid(at + 10);
+    return at < 0 ? QString() : query.sql().mid(at + 10).remove(QStringLiteral(" COLLATE RU"));
 }
 
 QStringList column(Dataset& query, const QString& field)

@@ -39,6 +39,8 @@ void toggle(QWidget* parent, const char* checkBox)
 void insertGroup(Database& db, qint32 id, const QString& name, const QVariant& date = {}, const QString& comments = {},
                  qint32 dbId = DbId)
 {
+    // The group's logical database exists, as new groups of the dialog need it to.
+    db.exec(QStringLiteral("insert or ignore into DB (DB_ID, DB_Name) values (:db, 'База')"), {{QStringLiteral("db"), dbId}});
     db.exec(QStringLiteral("insert into \"GROUP\" (Group_ID, DB_ID, Group_Name, Date_Test, Comments)"
                            " values (:id, :db, :name, :date, :comments)"),
             {{QStringLiteral("id"), id},
@@ -192,7 +194,7 @@ void TestPeople::addGroup()
 {
     ProgramFolder folder;
     Database& db = folder.db();
-    insertGroup(db, 5, QStringLiteral("Старая"), QStringLiteral("2020-01-02"));
+    insertGroup(db, 5, QStringLiteral("Старая"), QStringLiteral("2020-01-02"), {}, 3);
     folder.dm().CurrentDB_ID = 3;
     MessageRecorder messages;
     QString caption;

@@ -81,7 +81,7 @@ private slots:
     void init() { clearPlacement(); }
 
     void missingDbFolderShowsOneMessageAndEnds();
-    void missingTableFileIsCreatedEmpty();
+    void lostTableFileEndsTheProgram();
     void cancelledChooserEndsSilently();
     void chosenDatabaseTitlesMainWindow();
     void closedMaximisedOpensMaximised();
@@ -119,16 +119,21 @@ void TestStartup::missingDbFolderShowsOneMessageAndEnds()
     QVERIFY(!anyVisible("TSplash_Form"));
 }
 
-void TestStartup::missingTableFileIsCreatedEmpty()
+void TestStartup::lostTableFileEndsTheProgram()
 {
+    // The folder holds two databases; their groups' file has been emptied: nothing may be built on the lost rows.
     InstalledFolder folder;
-    const QString db = QDir(folder.dir.path()).filePath(QStringLiteral("DB"));
-    QVERIFY(QFile::remove(QDir(db).filePath(QStringLiteral("User.DAT"))));
-    TMain_DataModule module(folder.dir.path());
-    QVERIFY(module.DataModuleCreate());
-    QVERIFY(QFile::exists(QDir(db).filePath(QStringLiteral("User.DAT"))));
-    QCOMPARE(module.Main_Database.scalar(QStringLiteral("select count(*) from USER")).toInt(), 0);
-    QCOMPARE(module.Main_Database.scalar(QStringLiteral("select count(*) from DB")).toInt(), 2);
+    const QString lost = QDir(folder.dir.path()).filePath(QStringLiteral("DB/Group.DAT"));
+    QFile emptied(lost);
+    QVERIFY(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    emptied.close();
+    MessageRecorder messages;
+    QCOMPARE(runProgram(folder.dir.path()), 1);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
+    QVERIFY2(messages.shown[0].text.contains(QDir::toNativeSeparators(lost)), qPrintable(messages.shown[0].text));
+    QVERIFY(!anyVisible("TDB_Form"));
+    QCOMPARE(QFileInfo(lost).size(), 0); // left as it was found
 }
 
 void TestStartup::cancelledChooserEndsSilently()

@@ -4,6 +4,7 @@
 #include "app/DataMod.h"
 #include "databases/CaesarCipher.h"
 #include "databases/DbRecords.h"
+#include "people/PeopleRecords.h"
 #include "store/Database.h"
 #include "store/Dataset.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QVector<OrderItem>)
+Q_DECLARE_METATYPE(Params)
 
 namespace {
 
@@ -179,8 +181,8 @@ class TestStore : public QObject
 private slots:
     void tableFilesCreated_data();
     void tableFilesCreated();
-    void missingTableFileRecreated_data();
-    void missingTableFileRecreated();
+    void lostTableFile_data();
+    void lostTableFile();
     void missingDatabaseFolder();
     void indexes_data();
     void indexes();
@@ -191,6 +193,7 @@ private slots:
     void orderSuffix_data();
     void orderSuffix();
     void reopenedQueryTakesOnlyTheNewOrder();
+    void russianOrderOfAFileWithoutTheCollation();
 
     void boundTextStoredExactly_data();
     void boundTextStoredExactly();
@@ -203,12 +206,19 @@ private slots:
     void unknownFieldRaises();
     void controlsNestAndSummarise();
     void walkGuardRestoresAfterThrow();
+    void throwingHandlerInAGuard();
+    void bindingIsExact_data();
+    void bindingIsExact();
 
     void heldLockWaitsThenFails_data();
     void heldLockWaitsThenFails();
 
     void newKeys_data();
     void newKeys();
+    void newKeysAboveReferences();
+    void writesUnderAGoneRow_data();
+    void writesUnderAGoneRow();
+    void memberNumberCheckedInTheWrite();
     void removeCascades();
     void removeAllOrNothing_data();
     void removeAllOrNothing();
@@ -262,44 +272,70 @@ void TestStore::tableFilesCreated()
     QCOMPARE(plain.count(QStringLiteral("\"%1\"").arg(table)), 0);
 }
 
-void TestStore::missingTableFileRecreated_data()
+void TestStore::lostTableFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("dataElsewhere");
 
-    QTest::newRow("DB.DAT") << "DB.DAT"
-                            << "DB";
-    QTest::newRow("Group.DAT") << "Group.DAT"
-                               << "\"GROUP\"";
-    QTest::newRow("User.DAT") << "User.DAT"
-                              << "USER";
-    QTest::newRow("Test.DAT") << "Test.DAT"
-                              << "TEST";
+    const QList<std::pair<QString, QString>> files{
+        {"DB.DAT", "DB"}, {"Group.DAT", "\"GROUP\""}, {"User.DAT", "USER"}, {"Test.DAT", "TEST"}};
+    for (const auto& [file, table] : files) {
+        for (const QString damage : {"removed", "emptied", "without its table"}) {
+            QTest::addRow("%s %s, data elsewhere", qPrintable(file), qPrintable(damage))
+                << file << table << damage << true;
+        }
+        QTest::addRow("%s removed, no data anywhere", qPrintable(file)) << file << table << "removed" << false;
+        QTest::addRow("%s emptied, no data anywhere", qPrintable(file)) << file << table << "emptied" << false;
+    }
 }
 
-void TestStore::missingTableFileRecreated()
+void TestStore::lostTableFile()
 {
     QFETCH(QString, file);
     QFETCH(QString, table);
+    QFETCH(QString, damage);
+    QFETCH(bool, dataElsewhere);
 
     Store store;
-    DbRecords::create(store.db(), QStringLiteral("База"), {});
-    addGroup(store.db(), 1, 1);
-    addMan(store.db(), 1, 1, QStringLiteral("Иванов"));
-    addScore(store.db(), 1, 1, 1);
+    if (dataElsewhere) {
+        DbRecords::create(store.db(), QStringLiteral("База"), {});
+        addGroup(store.db(), 1, 1);
+        addMan(store.db(), 1, 1, QStringLiteral("Иванов"));
+        addScore(store.db(), 1, 1, 1);
+    }
     store.module->DataModuleDestroy();
 
-    QVERIFY(QFile::remove(store.file(file)));
-    QVERIFY(store.module->DataModuleCreate());
-    QVERIFY(QFileInfo::exists(store.file(file)));
-
-    const QList<std::pair<QString, QString>> all{
-        {"DB.DAT", "DB"}, {"Group.DAT", "\"GROUP\""}, {"User.DAT", "USER"}, {"Test.DAT", "TEST"}};
-    for (const auto& [name, each] : all) {
-        PlainDb plain(store.file(name));
-        QCOMPARE(plain.count(each), name == file ? 0 : 1);
+    const QString path = store.file(file);
+    if (damage == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    } else if (damage == QLatin1String("emptied")) {
+        QFile emptied(path);
+        QVERIFY(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    } else {
+        PlainDb(path).exec(QStringLiteral("drop table %1").arg(table));
     }
-    // The new file is attached and usable at once.
+
+    if (dataElsewhere) {
+        // A new empty table would hand out the lost rows' keys again: refused, naming the file, nothing written.
+        try {
+            store.module->DataModuleCreate();
+            QFAIL("the store opened with a lost table");
+        } catch (const StoreError& error) {
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(path)), qPrintable(error.message()));
+        }
+        QVERIFY(!store.db().isConnected());
+        for (const auto& [name, each] : QList<std::pair<QString, QString>>{
+                 {"DB.DAT", "DB"}, {"Group.DAT", "\"GROUP\""}, {"User.DAT", "USER"}, {"Test.DAT", "TEST"}}) {
+            if (name != file)
+                QCOMPARE(PlainDb(store.file(name)).count(each), 1);
+        }
+        return;
+    }
+    // A new installation: the file is made with its empty table, attached and usable at once.
+    QVERIFY(store.module->DataModuleCreate());
+    QVERIFY(QFileInfo::exists(path));
     QCOMPARE(store.db().scalar(QStringLiteral("select count(*) from %1").arg(table)), QVariant(qint64(0)));
 }
 
@@ -426,6 +462,9 @@ void TestStore::orderSuffix_data()
     QTest::newRow("one") << QVector<OrderItem>{{"a", false}} << " ORDER BY a";
     QTest::newRow("one descending") << QVector<OrderItem>{{"a", true}} << " ORDER BY a DESC";
     QTest::newRow("two, second descending") << QVector<OrderItem>{{"a", false}, {"b", true}} << " ORDER BY a , b DESC";
+    // Text fields name the Russian collation, whatever the table file declares.
+    QTest::newRow("names") << QVector<OrderItem>{{"FIO", true}, {"NumberInList", false}}
+                           << " ORDER BY FIO COLLATE RU DESC , NumberInList";
 }
 
 void TestStore::orderSuffix()
@@ -445,7 +484,7 @@ void TestStore::reopenedQueryTakesOnlyTheNewOrder()
     addGroup(store.db(), 3, 1, QStringLiteral("Б"));
 
     dm.openGroupQuery({{QStringLiteral("Group_Name"), false}, {QStringLiteral("Group_ID"), true}});
-    QCOMPARE(dm.Group_Query.sql(), TMain_DataModule::GroupQueryBase + " ORDER BY Group_Name , Group_ID DESC");
+    QCOMPARE(dm.Group_Query.sql(), TMain_DataModule::GroupQueryBase + " ORDER BY Group_Name COLLATE RU , Group_ID DESC");
     QCOMPARE(walk(dm.Group_Query, QStringLiteral("Group_ID")), (QStringList{"2", "3", "1"}));
 
     // The previous suffix must not stick to the statement.
@@ -831,8 +870,8 @@ void TestStore::removeCascades()
              (QStringList{"1", "2"}));
     QCOMPARE(testFile.count(QStringLiteral("TEST")), 8);
 
-    // Removing a database that is not there changes nothing.
-    DbRecords::remove(db, 99);
+    // Removing a database that is not there changes nothing and says so.
+    QVERIFY_THROWS_EXCEPTION(RecordGone, DbRecords::remove(db, 99));
     QCOMPARE(testFile.count(QStringLiteral("TEST")), 8);
     QCOMPARE(userFile.count(QStringLiteral("USER")), 4);
 }
@@ -886,6 +925,213 @@ void TestStore::removeAllOrNothing()
     // No transaction is left open: the next removal goes through and is stored.
     DbRecords::remove(db, id);
     QCOMPARE(snapshot(store), QStringList());
+}
+
+void TestStore::russianOrderOfAFileWithoutTheCollation()
+{
+    // A USER table made by another tool, its FIO column without the collation: the list still sorts in Russian.
+    Store store;
+    store.module->DataModuleDestroy();
+    {
+        PlainDb user(store.file(QStringLiteral("User.DAT")));
+        QCOMPARE(user.exec(QStringLiteral("drop table USER")), SQLITE_OK);
+        QCOMPARE(user.exec(QStringLiteral("create table USER (Men_ID INTEGER PRIMARY KEY, Group_ID INTEGER, "
+                                          "NumberInList INTEGER, FIO TEXT, IsMember INTEGER, IsExpert INTEGER, "
+                                          "Comments TEXT, IsMemberN INTEGER, IsExpertN INTEGER);"
+                                          "insert into USER (Men_ID, Group_ID, FIO) values (1, 1, 'Жуков'), "
+                                          "(2, 1, 'Ёлкин'), (3, 1, 'Ежов'), (4, 1, 'Adams')")),
+                 SQLITE_OK);
+    }
+    QVERIFY(store.module->DataModuleCreate());
+    TMain_DataModule& dm = *store.module;
+    addGroup(store.db(), 1, 1);
+    dm.CurrentDB_ID = 1;
+    dm.openGroupQuery({});
+    dm.openMenQuery({{QStringLiteral("FIO"), false}});
+    QCOMPARE(walk(dm.Men_Query, QStringLiteral("FIO")),
+             QStringList({QStringLiteral("Adams"), QStringLiteral("Ежов"), QStringLiteral("Ёлкин"),
+                          QStringLiteral("Жуков")}));
+}
+
+void TestStore::throwingHandlerInAGuard()
+{
+    Store store;
+    Dataset dataset(store.db(), QStringLiteral("Men"));
+    fillThree(store, dataset);
+    QStringList deferred;
+    Dataset::setDeferredErrorHandler([&](const QString& message) { deferred.append(message); });
+    int handled = 0;
+    connect(&dataset, &Dataset::changed, this, [&] {
+        ++handled;
+        throw StoreError(QStringLiteral("handler failed"));
+    });
+
+    // An error unwinds through the guard: the handler does not run during the unwinding (it would end the program),
+    // the error in flight is the one that arrives, and the notice follows from the event loop.
+    try {
+        const WalkGuard guard(dataset);
+        dataset.next();
+        throw StoreError(QStringLiteral("walk failed"));
+    } catch (const StoreError& error) {
+        QCOMPARE(error.message(), QStringLiteral("walk failed"));
+    }
+    QCOMPARE(handled, 0);
+    QVERIFY(!dataset.controlsDisabled());
+    QCOMPARE(dataset.recNo(), 1);
+    try {
+        QCoreApplication::processEvents(); // the deferred notice; its handler's error escapes to the event loop
+    } catch (const StoreError&) {
+    }
+    QCOMPARE(handled, 1);
+
+    // Without an error in flight the notice runs at once; its handler's error cannot leave the destructor and goes
+    // to the deferred error display, once.
+    {
+        const ControlsOff quiet(dataset);
+        dataset.next();
+    }
+    QCOMPARE(handled, 2);
+    QVERIFY(deferred.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(deferred, QStringList{QStringLiteral("handler failed")});
+    Dataset::setDeferredErrorHandler({});
+}
+
+void TestStore::bindingIsExact_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<Params>("params");
+    QTest::addColumn<QString>("error"); // empty: it runs
+
+    QTest::newRow("exact") << "select count(*) from USER where Group_ID = :Group_ID"
+                           << Params{{"Group_ID", 1}} << "";
+    QTest::newRow("another case") << "select count(*) from USER where Group_ID = :Group_ID"
+                                  << Params{{"group_id", 1}} << "";
+    QTest::newRow("left unbound") << "select count(*) from USER where Group_ID = :Group_ID and Men_ID = :Men_ID"
+                                  << Params{{"Group_ID", 1}} << "Parameter 'Men_ID' has no value";
+    QTest::newRow("not in the statement") << "select count(*) from USER where Group_ID = :Group_ID"
+                                          << Params{{"Group_ID", 1}, {"DB_ID", 2}} << "Parameter 'DB_ID' not found";
+}
+
+void TestStore::bindingIsExact()
+{
+    QFETCH(QString, sql);
+    QFETCH(Params, params);
+    QFETCH(QString, error);
+    Store store;
+    addGroup(store.db(), 1, 1);
+    addMan(store.db(), 10, 1, QStringLiteral("Алексеев"));
+    try {
+        QCOMPARE(store.db().scalar(sql, params), QVariant(qint64(1)));
+        QVERIFY2(error.isEmpty(), "the statement ran");
+    } catch (const StoreError& raised) {
+        QCOMPARE(raised.message(), error);
+    }
+    // A dataset's parameters are bound the same way.
+    Dataset dataset(store.db(), QStringLiteral("Query"));
+    dataset.setSql(sql);
+    for (const auto& [name, value] : params)
+        dataset.setParam(name, value);
+    try {
+        dataset.open();
+        QVERIFY(error.isEmpty());
+        QCOMPARE(dataset.recordCount(), 1);
+    } catch (const StoreError& raised) {
+        QCOMPARE(raised.message(), error);
+        QVERIFY(!dataset.isOpen());
+    }
+}
+
+void TestStore::newKeysAboveReferences()
+{
+    // Rows left behind by removed parents (another copy, a damaged file): new keys never adopt them.
+    Store store;
+    Database& db = store.db();
+    addGroup(db, 4, 7);                       // a group of logical database 7, which is gone
+    addMan(db, 12, 9, QStringLiteral("Ким")); // a member of group 9, which is gone
+    addScore(db, 9, 30, 31);                  // scores naming members 30 and 31, who are gone
+    QCOMPARE(DbRecords::create(db, QStringLiteral("Новая"), {}), 8);
+    const qint32 group = PeopleRecords::addGroup(db, 8, QStringLiteral("Новая"), {}, {});
+    QCOMPARE(group, 10);
+    PeopleRecords::Member member;
+    member.numberInList = 1;
+    member.fio = QStringLiteral("Новиков");
+    QCOMPARE(PeopleRecords::addMember(db, group, member), 32);
+}
+
+void TestStore::writesUnderAGoneRow_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("message");
+    const QString db = DbRecords::DatabaseGone;
+    const QString group = PeopleRecords::GroupGone;
+    const QString member = PeopleRecords::MemberGone;
+    QTest::newRow("group into a removed database") << "addGroup" << PeopleRecords::DatabaseGone;
+    QTest::newRow("member into a removed group") << "addMember" << group;
+    QTest::newRow("change of a removed database") << "updateDb" << db;
+    QTest::newRow("change of a removed group") << "updateGroup" << group;
+    QTest::newRow("change of a removed member") << "updateMember" << member;
+    QTest::newRow("removal of a removed database") << "removeDb" << db;
+    QTest::newRow("removal of a removed group") << "removeGroup" << group;
+    QTest::newRow("removal of a removed member") << "removeMember" << member;
+}
+
+void TestStore::writesUnderAGoneRow()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, message);
+    // Another copy of the program removed database 5, group 6 and member 7; their leftovers must stay untouched.
+    Store store;
+    Database& db = store.db();
+    DbRecords::create(db, QStringLiteral("Живая"), {});
+    addGroup(db, 2, 1);
+    addMan(db, 3, 2, QStringLiteral("Живой"));
+    addScore(db, 6, 7, 3);
+    addScore(db, 2, 7, 3);
+    const QStringList before = snapshot(store);
+    PeopleRecords::Member member;
+    member.numberInList = 2;
+    member.fio = QStringLiteral("Петров");
+    const QHash<QString, std::function<void()>> writes{
+        {"addGroup", [&] { PeopleRecords::addGroup(db, 5, QStringLiteral("Г"), {}, {}); }},
+        {"addMember", [&] { PeopleRecords::addMember(db, 6, member); }},
+        {"updateDb", [&] { DbRecords::update(db, 5, QStringLiteral("Б"), {}); }},
+        {"updateGroup", [&] { PeopleRecords::updateGroup(db, 6, QStringLiteral("Г"), {}, {}); }},
+        {"updateMember", [&] { PeopleRecords::updateMember(db, 6, 7, member); }},
+        {"removeDb", [&] { DbRecords::remove(db, 5); }},
+        {"removeGroup", [&] { PeopleRecords::removeGroup(db, 6); }},
+        {"removeMember", [&] { PeopleRecords::removeMember(db, 2, 7); }},
+    };
+    try {
+        writes.value(write)();
+        QFAIL("the write went through");
+    } catch (const RecordGone& gone) {
+        QCOMPARE(gone.message(), message);
+    }
+    QCOMPARE(snapshot(store), before);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from TEST")), QVariant(qint64(2))); // rolled back
+}
+
+void TestStore::memberNumberCheckedInTheWrite()
+{
+    // The check is part of the write: two copies of the program cannot store the same number.
+    Store store;
+    Database& db = store.db();
+    DbRecords::create(db, QStringLiteral("База"), {});
+    addGroup(db, 1, 1);
+    PeopleRecords::Member member;
+    member.numberInList = 5;
+    member.fio = QStringLiteral("Первый");
+    const qint32 first = PeopleRecords::addMember(db, 1, member);
+    member.fio = QStringLiteral("Второй");
+    QVERIFY_THROWS_EXCEPTION(PeopleRecords::NumberTaken, PeopleRecords::addMember(db, 1, member));
+    member.numberInList = 6;
+    const qint32 second = PeopleRecords::addMember(db, 1, member);
+    member.numberInList = 5;
+    QVERIFY_THROWS_EXCEPTION(PeopleRecords::NumberTaken, PeopleRecords::updateMember(db, 1, second, member));
+    PeopleRecords::updateMember(db, 1, first, member); // its own number
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(NumberInList || FIO, ',') from USER")),
+             QVariant(QStringLiteral("5Второй,6Второй")));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

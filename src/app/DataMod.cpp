@@ -84,9 +84,18 @@ QString TMain_DataModule::orderSuffix(const QVector<OrderItem>& order)
 {
     if (order.isEmpty())
         return {};
+    // Text fields name the Russian collation here too: table files made by another tool lack it on their columns.
+    static const QStringList textFields{QStringLiteral("Group_Name"), QStringLiteral("Comments"),
+                                        QStringLiteral("FIO"), QStringLiteral("DB_Name")};
     QStringList items;
-    for (const OrderItem& item : order)
-        items.append(item.descending ? item.field + QStringLiteral(" DESC") : item.field);
+    for (const OrderItem& item : order) {
+        QString text = item.field;
+        if (textFields.contains(item.field, Qt::CaseInsensitive))
+            text += QStringLiteral(" COLLATE RU");
+        if (item.descending)
+            text += QStringLiteral(" DESC");
+        items.append(text);
+    }
     return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(" , "));
 }
 

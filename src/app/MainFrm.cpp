@@ -58,7 +58,10 @@ TMain_Form::TMain_Form(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TMain_Form::~TMain_Form() = default;
+TMain_Form::~TMain_Form()
+{
+    ErrorDisplay::setRecordGoneHandler({});
+}
 
 void TMain_Form::createActions()
 {
@@ -198,8 +201,8 @@ void TMain_Form::createLists()
     connect(&dm.Men_Query, &Dataset::changed, this, &TMain_Form::Men_DataSourceDataChange);
     connect(Group_Grid, &DataGrid::titleButtonClicked, this, &TMain_Form::Group_GridTitleBtnClick);
     connect(Data_Grid, &DataGrid::titleButtonClicked, this, &TMain_Form::Data_GridTitleBtnClick);
-    connect(Group_Grid, &DataGrid::gridDoubleClicked, this, &TMain_Form::Group_GridDblClick);
-    connect(Data_Grid, &DataGrid::gridDoubleClicked, this, &TMain_Form::Data_GridDblClick);
+    ErrorDisplay::connectCommand(Group_Grid, &DataGrid::gridDoubleClicked, this, &TMain_Form::Group_GridDblClick);
+    ErrorDisplay::connectCommand(Data_Grid, &DataGrid::gridDoubleClicked, this, &TMain_Form::Data_GridDblClick);
     Data_Grid->installEventFilter(this);
 }
 
@@ -237,6 +240,7 @@ void TMain_Form::FormCreate()
         Group_DataSourceDataChange();
     FFirstColor = Settings::read(Settings::FirstColor);
     FSecondColor = Settings::read(Settings::SecondColor);
+    ErrorDisplay::setRecordGoneHandler([this] { ErrorDisplay::run(this, [this] { reloadLists(); }); });
     m_placementStore = Placement::userSettings();
     m_placedState = Placement::restore(this, *m_placementStore, DesignSize);
 }
@@ -338,7 +342,7 @@ bool TMain_Form::eventFilter(QObject* watched, QEvent* event)
     if (watched == Data_Grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Data_GridKeyDown();
+            ErrorDisplay::run(this, [this] { Data_GridKeyDown(); });
             return true;
         }
     }

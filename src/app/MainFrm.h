@@ -101,6 +101,7 @@ private:
     void InternetHelpExecute();
     void AboutExecute();
 
+    void reloadLists();
     // Re-runs a list after a dialog stored a row and selects that row by its key.
     void showStoredGroup(qint32 groupId);
     void showStoredMember(qint32 menId);

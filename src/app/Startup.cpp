@@ -27,6 +27,7 @@ struct DataModuleScope
 
 int runProgram(const QString& programDir)
 {
+    ErrorDisplay::installForStore();
     auto splash = std::make_unique<TSplash_Form>();
     splash->showNow();
     splash->stepIt();

@@ -58,22 +58,23 @@ void TDBEdit_Form::Ok_ButClick()
     EncString.setDecoded(*plain);
     const QByteArray stored = EncString.Encoded();
 
-    ErrorDisplay::run(this, [&] {
+    const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
         TMain_DataModule& dm = *Main_DataModule;
-        qint32 id = FDB_ID;
-        if (FDB_ID == -1) {
-            id = DbRecords::create(dm.Main_Database, name, stored);
-        } else {
-            id = qint32(dm.DB_Table.asInteger(QStringLiteral("DB_ID")));
-            DbRecords::update(dm.Main_Database, id, name, stored);
-        }
+        // The new key is kept as soon as the row is stored: should what follows fail, a second OK corrects that row
+        // instead of storing another one.
+        if (FDB_ID == -1)
+            FDB_ID = DbRecords::create(dm.Main_Database, name, stored);
+        else
+            DbRecords::update(dm.Main_Database, FDB_ID, name, stored);
+        FDB_Name = name;
         // The caller finds the written row in DB_Table as soon as the dialog returns.
         if (dm.DB_Table.isOpen())
             dm.DB_Table.refresh(QStringLiteral("DB_ID"));
-        FDB_ID = id;
-        FDB_Name = name;
+        dm.DB_Table.locate(QStringLiteral("DB_ID"), FDB_ID);
         accept();
     });
+    if (outcome == ErrorDisplay::Outcome::RecordGone)
+        reject();
 }
 
 void TDBEdit_Form::Cancel_ButClick()

@@ -88,20 +88,23 @@ void TAddTester_Form::OK_ButClick()
         ui->FIO_Edit->setFocus();
         return;
     }
-    ErrorDisplay::run(this, [&] {
+    const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
         Database& db = Main_DataModule->Main_Database;
-        if (PeopleRecords::numberTaken(db, FGroup_ID, member.numberInList, FMen_ID)) {
-            Messages::inputError(this, QStringLiteral("Номер %1 уже есть у другого члена группы!").arg(member.numberInList));
+        try {
+            if (FMen_ID == -1)
+                FMen_ID = PeopleRecords::addMember(db, FGroup_ID, member);
+            else
+                PeopleRecords::updateMember(db, FGroup_ID, FMen_ID, member);
+        } catch (const PeopleRecords::NumberTaken& taken) {
+            Messages::inputError(this, taken.message());
             ui->Number_Edit->setFocus();
             ui->Number_Edit->selectAll();
             return;
         }
-        if (FMen_ID == -1)
-            FMen_ID = PeopleRecords::addMember(db, FGroup_ID, member);
-        else
-            PeopleRecords::updateMember(db, FMen_ID, member);
         accept();
     });
+    if (outcome == ErrorDisplay::Outcome::RecordGone)
+        reject();
 }
 
 void TAddTester_Form::Cancel_ButClick()

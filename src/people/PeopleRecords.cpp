@@ -5,6 +5,25 @@
 #include <QSet>
 
 namespace PeopleRecords {
+
+const QString DatabaseGone =
+    QStringLiteral("База данных была удалена в другой копии программы. Изменения не сохранены.");
+const QString GroupGone =
+    QStringLiteral("Группа была удалена в другой копии программы. Изменения не сохранены, списки будут обновлены.");
+const QString MemberGone = QStringLiteral(
+    "Член группы был удален в другой копии программы. Изменения не сохранены, списки будут обновлены.");
+
+NumberTaken::NumberTaken(qint32 number)
+    : std::runtime_error(QStringLiteral("Номер %1 уже есть у другого члена группы!").arg(number).toStdString()),
+      m_number(number)
+{
+}
+
+QString NumberTaken::message() const
+{
+    return QString::fromUtf8(what());
+}
+
 namespace {
 
 // Dates are kept as ISO text, which sorts by date; no date is NULL.
@@ -29,12 +48,31 @@ Params memberFields(const Member& member)
         {QStringLiteral("IsExpertN"), member.isExpert ? 1 : 0}};
 }
 
+// Inside a transaction: the row a write relies on must still be there.
+void requireRow(Database& db, const QString& table, const QString& keyField, qint64 key, const QString& gone)
+{
+    const bool present = db.scalar(QStringLiteral("select count(*) from %1 where %2 = :key").arg(table, keyField),
+                                   {{QStringLiteral("key"), key}})
+                             .toLongLong() > 0;
+    if (!present)
+        throw RecordGone(gone);
+}
+
+// A write meant for one row that changed none: the row has gone.
+void requireOneRow(int changed, const QString& gone)
+{
+    if (changed != 1)
+        throw RecordGone(gone);
+}
+
 } // namespace
 
 qint32 addGroup(Database& db, qint32 dbId, const QString& name, const QDate& date, const QString& comments)
 {
     Transaction transaction(db);
-    const qint64 key = db.newKey(QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"));
+    requireRow(db, QStringLiteral("DB"), QStringLiteral("DB_ID"), dbId, DatabaseGone);
+    const qint64 key = db.newKey(QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"),
+                                 {QStringLiteral("USER.Group_ID"), QStringLiteral("TEST.ID_Group")});
     Params params = groupFields(name, date, comments);
     params.append({QStringLiteral("Group_ID"), key});
     params.append({QStringLiteral("DB_ID"), dbId});
@@ -50,16 +88,28 @@ void updateGroup(Database& db, qint32 groupId, const QString& name, const QDate&
     Params params = groupFields(name, date, comments);
     params.append({QStringLiteral("Group_ID"), groupId});
     Transaction transaction(db);
-    db.exec(QStringLiteral("update \"GROUP\" set Group_Name = :Group_Name, Date_Test = :Date_Test,"
-                           " Comments = :Comments where Group_ID = :Group_ID"),
-            params);
+    requireOneRow(db.exec(QStringLiteral("update \"GROUP\" set Group_Name = :Group_Name, Date_Test = :Date_Test,"
+                                         " Comments = :Comments where Group_ID = :Group_ID"),
+                          params),
+                  GroupGone);
     transaction.commit();
 }
+
+namespace {
+void requireFreeNumber(Database& db, qint32 groupId, qint32 number, qint32 exceptMenId)
+{
+    if (numberTaken(db, groupId, number, exceptMenId))
+        throw NumberTaken(number);
+}
+} // namespace
 
 qint32 addMember(Database& db, qint32 groupId, const Member& member)
 {
     Transaction transaction(db);
-    const qint64 key = db.newKey(QStringLiteral("USER"), QStringLiteral("Men_ID"));
+    requireRow(db, QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"), groupId, GroupGone);
+    requireFreeNumber(db, groupId, member.numberInList, -1);
+    const qint64 key = db.newKey(QStringLiteral("USER"), QStringLiteral("Men_ID"),
+                                 {QStringLiteral("TEST.ID_Test"), QStringLiteral("TEST.ID_Men")});
     Params params = memberFields(member);
     params.append({QStringLiteral("Men_ID"), key});
     params.append({QStringLiteral("Group_ID"), groupId});
@@ -71,15 +121,17 @@ qint32 addMember(Database& db, qint32 groupId, const Member& member)
     return qint32(key);
 }
 
-void updateMember(Database& db, qint32 menId, const Member& member)
+void updateMember(Database& db, qint32 groupId, qint32 menId, const Member& member)
 {
     Params params = memberFields(member);
     params.append({QStringLiteral("Men_ID"), menId});
     Transaction transaction(db);
-    db.exec(QStringLiteral("update USER set NumberInList = :NumberInList, FIO = :FIO, IsMember = :IsMember,"
-                           " IsExpert = :IsExpert, Comments = :Comments, IsMemberN = :IsMemberN,"
-                           " IsExpertN = :IsExpertN where Men_ID = :Men_ID"),
-            params);
+    requireFreeNumber(db, groupId, member.numberInList, menId);
+    requireOneRow(db.exec(QStringLiteral("update USER set NumberInList = :NumberInList, FIO = :FIO,"
+                                         " IsMember = :IsMember, IsExpert = :IsExpert, Comments = :Comments,"
+                                         " IsMemberN = :IsMemberN, IsExpertN = :IsExpertN where Men_ID = :Men_ID"),
+                          params),
+                  MemberGone);
     transaction.commit();
 }
 
@@ -87,19 +139,19 @@ void removeGroup(Database& db, qint32 groupId)
 {
     const Params key{{QStringLiteral("Group_ID"), groupId}};
     Transaction transaction(db);
+    requireOneRow(db.exec(QStringLiteral("delete from \"GROUP\" where Group_ID = :Group_ID"), key), GroupGone);
     db.exec(QStringLiteral("delete from TEST where ID_Group = :Group_ID"), key);
     db.exec(QStringLiteral("delete from USER where Group_ID = :Group_ID"), key);
-    db.exec(QStringLiteral("delete from \"GROUP\" where Group_ID = :Group_ID"), key);
     transaction.commit();
 }
 
 void removeMember(Database& db, qint32 groupId, qint32 menId)
 {
-    const Params keys{{QStringLiteral("Group_ID"), groupId}, {QStringLiteral("Men_ID"), menId}};
     Transaction transaction(db);
+    requireOneRow(db.exec(QStringLiteral("delete from USER where Men_ID = :Men_ID"), {{QStringLiteral("Men_ID"), menId}}),
+                  MemberGone);
     db.exec(QStringLiteral("delete from TEST where ID_Group = :Group_ID and (ID_Test = :Men_ID or ID_Men = :Men_ID)"),
-            keys);
-    db.exec(QStringLiteral("delete from USER where Men_ID = :Men_ID"), keys);
+            {{QStringLiteral("Group_ID"), groupId}, {QStringLiteral("Men_ID"), menId}});
     transaction.commit();
 }
 

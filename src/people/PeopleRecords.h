@@ -4,12 +4,31 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 class Database;
 
 // Writing the rows of tables GROUP and USER, and removing groups and members with their score rows. Each call is
-// one transaction: it is stored completely or not at all.
+// one transaction: it is stored completely or not at all. Another copy of the program may work on the same folder:
+// a write whose parent row or whose own row has gone meanwhile writes nothing and raises RecordGone.
 namespace PeopleRecords {
+
+// A member number that another member of the group has; raised by the member writes, which check it inside their
+// transaction, so that two copies cannot store the same number.
+class NumberTaken : public std::runtime_error
+{
+public:
+    explicit NumberTaken(qint32 number);
+    qint32 number() const { return m_number; }
+    QString message() const;
+
+private:
+    qint32 m_number;
+};
+
+extern const QString DatabaseGone;
+extern const QString GroupGone;
+extern const QString MemberGone;
 
 // The member numbers the member dialog allows.
 constexpr qint32 FirstNumber = 1;
@@ -30,9 +49,10 @@ struct Member
 };
 
 // IsMemberN and IsExpertN are written from the flags, so that the footer sums of the member lists stay right.
+// Both raise NumberTaken when another member of the group has the number.
 qint32 addMember(Database& db, qint32 groupId, const Member& member);
 // Men_ID and Group_ID of the row stay as they are.
-void updateMember(Database& db, qint32 menId, const Member& member);
+void updateMember(Database& db, qint32 groupId, qint32 menId, const Member& member);
 
 // The group, its members and every score row of the group.
 void removeGroup(Database& db, qint32 groupId);

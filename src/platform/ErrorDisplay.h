@@ -11,8 +11,29 @@ class QWidget;
 namespace ErrorDisplay {
 inline const char* const Caption = "Ошибка";
 void show(QWidget* parent, const QString& message);
-// Runs a command; returns false when it was abandoned on an error (which has then been shown).
+
+enum class Outcome
+{
+    Done,
+    Failed,    // an error was shown
+    RecordGone // a row the command relied on was removed by another copy of the program; the user was told
+};
+// Runs a command. An error abandons it and is shown; a row gone meanwhile is a notice, after which the handler set
+// with setRecordGoneHandler runs from the event loop (the main window reads its lists again).
+Outcome attempt(QWidget* parent, const std::function<void()>& command);
+// The same; true when the command ran to its end.
 bool run(QWidget* parent, const std::function<void()>& command);
+void setRecordGoneHandler(std::function<void()> handler);
+
+// Sends the errors that change handlers raise inside the store's scope guards to this display.
+void installForStore();
+
+// Connects a command (an action's trigger, a button's click) to a handler of `owner` that runs inside this display.
+template <class Sender, class Signal, class Owner>
+QMetaObject::Connection connectCommand(Sender* sender, Signal signal, Owner* owner, void (Owner::*handler)())
+{
+    return QObject::connect(sender, signal, owner, [owner, handler] { run(owner, [&] { (owner->*handler)(); }); });
+}
 } // namespace ErrorDisplay
 
 // The safety net for errors that escape an event handler.

@@ -13,6 +13,7 @@ struct TableFile
 {
     const char* schema;
     const char* file;
+    const char* table;
     const char* ddl;
 };
 
@@ -20,25 +21,26 @@ struct TableFile
 // Cyrillic text alphabetically; dates are ISO text (YYYY-MM-DD), which sorts by date; booleans are 0/1.
 // The key fields are INTEGER PRIMARY KEY, which is their unique index.
 const TableFile kTables[] = {
-    {"main", "DB.DAT",
+    {"main", "DB.DAT", "DB",
      "CREATE TABLE IF NOT EXISTS main.DB (DB_ID INTEGER PRIMARY KEY, DB_Name TEXT COLLATE RU NOT NULL DEFAULT '',"
      " Password BLOB NOT NULL DEFAULT x'')"},
-    {"GroupDb", "Group.DAT",
+    {"GroupDb", "Group.DAT", "\"GROUP\"",
      "CREATE TABLE IF NOT EXISTS GroupDb.\"GROUP\" (Group_ID INTEGER PRIMARY KEY, DB_ID INTEGER NOT NULL,"
      " Group_Name TEXT COLLATE RU NOT NULL DEFAULT '', Date_Test TEXT, Comments TEXT COLLATE RU NOT NULL DEFAULT '');"
      "CREATE INDEX IF NOT EXISTS GroupDb.GROUP_DB_ID ON \"GROUP\" (DB_ID)"},
-    {"UserDb", "User.DAT",
+    {"UserDb", "User.DAT", "USER",
      "CREATE TABLE IF NOT EXISTS UserDb.USER (Men_ID INTEGER PRIMARY KEY, Group_ID INTEGER NOT NULL,"
      " NumberInList INTEGER NOT NULL DEFAULT 0, FIO TEXT COLLATE RU NOT NULL DEFAULT '',"
      " IsMember BOOLEAN NOT NULL DEFAULT 0, IsExpert BOOLEAN NOT NULL DEFAULT 0,"
      " Comments TEXT COLLATE RU NOT NULL DEFAULT '', IsMemberN SMALLINT NOT NULL DEFAULT 0,"
      " IsExpertN SMALLINT NOT NULL DEFAULT 0);"
      "CREATE INDEX IF NOT EXISTS UserDb.USER_Group_ID ON USER (Group_ID)"},
-    {"TestDb", "Test.DAT",
+    {"TestDb", "Test.DAT", "TEST",
      "CREATE TABLE IF NOT EXISTS TestDb.TEST (ID_Group INTEGER NOT NULL, ID_Test INTEGER NOT NULL,"
      " ID_Men INTEGER NOT NULL, Ball_C INTEGER, Ball_M INTEGER);"
      "CREATE INDEX IF NOT EXISTS TestDb.TEST_Group_Test ON TEST (ID_Group, ID_Test);"
-     "CREATE INDEX IF NOT EXISTS TestDb.TEST_ID_Test ON TEST (ID_Test)"},
+     "CREATE INDEX IF NOT EXISTS TestDb.TEST_ID_Test ON TEST (ID_Test);"
+     "CREATE INDEX IF NOT EXISTS TestDb.TEST_ID_Men ON TEST (ID_Men)"},
 };
 
 // Another copy of the program may hold a lock on a table file: wait for it a limited number of times.
@@ -58,6 +60,7 @@ Statement::Statement(Database& db, const QString& sql) : m_db(db)
     const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         db.raise(rc);
+    m_bound.fill(false, sqlite3_bind_parameter_count(m_stmt) + 1);
 }
 
 Statement::~Statement()
@@ -65,12 +68,30 @@ Statement::~Statement()
     sqlite3_finalize(m_stmt);
 }
 
+namespace {
+QString bareName(const QString& name)
+{
+    return name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+}
+} // namespace
+
 void Statement::bind(const QString& name, const QVariant& value)
 {
-    const QByteArray key = (name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name).toUtf8();
-    const int index = sqlite3_bind_parameter_index(m_stmt, key.constData());
-    if (index == 0)
-        return; // the statement does not use this parameter
+    const QString wanted = bareName(name);
+    bool found = false;
+    for (int index = 1; index < m_bound.size(); ++index) {
+        const char* own = sqlite3_bind_parameter_name(m_stmt, index);
+        if (own && QString::fromUtf8(own + 1).compare(wanted, Qt::CaseInsensitive) == 0) {
+            bindIndex(index, value);
+            found = true;
+        }
+    }
+    if (!found)
+        throw StoreError(QStringLiteral("Parameter '%1' not found").arg(wanted));
+}
+
+void Statement::bindIndex(int index, const QVariant& value)
+{
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
@@ -108,6 +129,7 @@ void Statement::bind(const QString& name, const QVariant& value)
     }
     if (rc != SQLITE_OK)
         m_db.raise(rc);
+    m_bound[index] = true;
 }
 
 void Statement::bindAll(const Params& params)
@@ -116,8 +138,28 @@ void Statement::bindAll(const Params& params)
         bind(name, value);
 }
 
+void Statement::checkAllBound()
+{
+    // SQLite runs an unbound parameter as NULL, which silently matches nothing.
+    for (int index = 1; index < m_bound.size(); ++index) {
+        if (!m_bound.at(index)) {
+            const char* own = sqlite3_bind_parameter_name(m_stmt, index);
+            throw StoreError(QStringLiteral("Parameter '%1' has no value")
+                                 .arg(own ? QString::fromUtf8(own + 1) : QString::number(index)));
+        }
+    }
+    m_checked = true;
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
 bool Statement::step()
 {
+    if (!m_checked)
+        checkAllBound();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -185,6 +227,9 @@ void Database::connect(const QString& folder)
                 exec(QStringLiteral("ATTACH DATABASE :path AS %1").arg(QString::fromLatin1(table.schema)),
                      {{QStringLiteral("path"), dir.absoluteFilePath(QString::fromLatin1(table.file))}});
             }
+        }
+        refuseLostTables(dir);
+        for (const TableFile& table : kTables) {
             char* error = nullptr;
             if (sqlite3_exec(m_db, table.ddl, nullptr, nullptr, &error) != SQLITE_OK) {
                 const QString message = QString::fromUtf8(error);
@@ -198,6 +243,32 @@ void Database::connect(const QString& folder)
         throw;
     }
     m_folder = dir.absolutePath();
+}
+
+void Database::refuseLostTables(const QDir& dir)
+{
+    // A file without its table is a new installation's only while no table has rows; otherwise the table was lost
+    // (an emptied or replaced file), and a new empty one would hand out its keys again to new rows that would then
+    // adopt the lost rows' members and scores.
+    QStringList lost;
+    bool anyData = false;
+    for (const TableFile& table : kTables) {
+        const QString schema = QString::fromLatin1(table.schema);
+        const QString name = QString::fromLatin1(table.table);
+        const bool present =
+            scalar(QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and name = :name")
+                       .arg(schema),
+                   {{QStringLiteral("name"), QString(name).remove(QLatin1Char('"'))}})
+                .toLongLong() > 0;
+        if (!present)
+            lost.append(QDir::toNativeSeparators(dir.absoluteFilePath(QString::fromLatin1(table.file))));
+        else if (scalar(QStringLiteral("select exists (select 1 from %1.%2)").arg(schema, name)).toLongLong() != 0)
+            anyData = true;
+    }
+    if (anyData && !lost.isEmpty())
+        throw StoreError(QStringLiteral("Файл таблицы %1 отсутствует, пуст или не содержит таблицы, а другие файлы "
+                                        "папки DB содержат данные. Восстановите этот файл из резервной копии.")
+                             .arg(lost.first()));
 }
 
 void Database::disconnect()
@@ -238,12 +309,20 @@ QVariant Database::scalar(const QString& sql, const Params& params)
     return statement.step() ? statement.value(0) : QVariant();
 }
 
-qint64 Database::newKey(const QString& table, const QString& keyField)
+qint64 Database::newKey(const QString& table, const QString& keyField, const QStringList& references)
 {
     // Names come from the program's own constants, never from user input.
-    const QVariant max = scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyField, table));
-    const qint64 key = max.isNull() ? 1 : max.toLongLong() + 1;
-    return key < 1 ? 1 : key;
+    QStringList maxima{QStringLiteral("(select max(%1) from %2)").arg(keyField, table)};
+    for (const QString& reference : references) {
+        const QString referringTable = reference.section(QLatin1Char('.'), 0, 0);
+        const QString field = reference.section(QLatin1Char('.'), 1);
+        maxima.append(QStringLiteral("(select max(%1) from %2)").arg(field, referringTable));
+    }
+    // SQLite's max() of several values is NULL when any of them is; coalesce each first.
+    for (QString& max : maxima)
+        max = QStringLiteral("coalesce(%1, 0)").arg(max);
+    const qint64 top = scalar(QStringLiteral("select max(%1)").arg(maxima.join(QStringLiteral(", ")))).toLongLong();
+    return top < 1 ? 1 : top + 1;
 }
 
 Transaction::Transaction(Database& db) : m_db(db)

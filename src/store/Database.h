@@ -8,6 +8,7 @@
 
 #include <utility>
 
+class QDir;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -25,16 +26,25 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    // Binding is exact: a name the statement lacks is an error, and stepping with a parameter left unbound is one
+    // too. Names match without regard to case, as parameter names do in the rest of the program.
     void bind(const QString& name, const QVariant& value);
     void bindAll(const Params& params);
     bool step(); // true while a row is available
+    // Back to before the first step, bindings kept, so that the statement can run again with new values.
+    void reset();
     int columnCount() const;
     QString columnName(int column) const;
     QVariant value(int column) const;
 
 private:
+    void bindIndex(int index, const QVariant& value);
+    void checkAllBound();
+
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    QVector<bool> m_bound; // by parameter index; entry 0 unused
+    bool m_checked = false;
 };
 
 // The one connection to the store: the four table files of the database folder attached to one SQLite connection,
@@ -50,7 +60,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens the table files of `folder` (which must exist); a missing table file is created with its empty table.
+    // Opens the table files of `folder` (which must exist). A missing, empty or table-less file is given its empty
+    // table only while the folder holds no data at all (a new installation); once any table has rows, such a file is
+    // a damaged store and the connection fails with a message naming it, so that nothing is built on lost data.
     void connect(const QString& folder);
     void disconnect();
     bool isConnected() const { return m_db != nullptr; }
@@ -60,14 +72,18 @@ public:
     int exec(const QString& sql, const Params& params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
-    // A new key for `table`: positive and unique in the whole table. Call inside the writing transaction.
-    qint64 newKey(const QString& table, const QString& keyField);
+    // A new key for `table`: positive, unique in the whole table and above every key that `references` (other tables'
+    // columns, "TABLE.Field") still hold, so that a new row never adopts rows left behind by a removed one. Call
+    // inside the writing transaction.
+    qint64 newKey(const QString& table, const QString& keyField, const QStringList& references = {});
 
     sqlite3* handle() const;
     // Throws the store's own message for a failed call that returned `code`.
     [[noreturn]] void raise(int code) const;
 
 private:
+    void refuseLostTables(const QDir& dir);
+
     sqlite3* m_db = nullptr;
     QString m_folder;
 };

@@ -1,6 +1,38 @@
 #include "store/Dataset.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+std::function<void(const QString&)>& deferredErrorHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+void reportLater(const QString& message)
+{
+    if (!QCoreApplication::instance()) {
+        qWarning("%s", qPrintable(message));
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [message] {
+        if (deferredErrorHandler())
+            deferredErrorHandler()(message);
+        else
+            qWarning("%s", qPrintable(message));
+    });
+}
+} // namespace
+
 Dataset::Dataset(Database& db, const QString& name, QObject* parent) : QObject(parent), m_db(db), m_name(name) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setDeferredErrorHandler(std::function<void(const QString&)> handler)
+{
+    deferredErrorHandler() = std::move(handler);
+}
 
 void Dataset::setSql(const QString& sql)
 {
@@ -180,14 +212,46 @@ bool Dataset::locate(const QString& field, const QVariant& value)
 
 Dataset::Bookmark Dataset::bookmark() const
 {
-    return {m_rows.isEmpty() ? -1 : m_current, m_generation};
+    Bookmark mark{m_rows.isEmpty() ? -1 : m_current, m_generation, QVariant()};
+    if (!m_keyField.isEmpty() && !m_rows.isEmpty())
+        mark.key = value(m_keyField);
+    return mark;
 }
 
 void Dataset::gotoBookmark(const Bookmark& bookmark)
 {
+    if (bookmark.key.isValid() && !m_keyField.isEmpty()) {
+        locate(m_keyField, bookmark.key);
+        return;
+    }
     if (bookmark.generation != m_generation || bookmark.row < 0)
         return;
     setRecNo(bookmark.row + 1);
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value)
+{
+    if (m_rows.isEmpty())
+        throw StoreError(QStringLiteral("%1: no current row to write").arg(m_name));
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw StoreError(QStringLiteral("Field '%1' not found").arg(field));
+    setValueAt(m_current, column, value);
+}
+
+void Dataset::setValueAt(int row, int column, const QVariant& value)
+{
+    if (!isWritable())
+        throw StoreError(QStringLiteral("%1: cannot modify a read-only dataset").arg(m_name));
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_fields.size())
+        throw StoreError(QStringLiteral("%1: no such row or field").arg(m_name));
+    m_rows[row][column] = writeValue(row, column, value);
+    notify(Change::Value);
+}
+
+QVariant Dataset::writeValue(int, int, const QVariant&)
+{
+    throw StoreError(QStringLiteral("%1: cannot modify a read-only dataset").arg(m_name));
 }
 
 void Dataset::disableControls()
@@ -199,20 +263,62 @@ void Dataset::enableControls()
 {
     if (m_disabled == 0 || --m_disabled > 0)
         return;
-    const bool content = m_pendingContent;
-    const bool row = m_pendingRow;
-    m_pendingContent = m_pendingRow = false;
-    if (content)
-        emit changed(Change::Content);
-    else if (row)
-        emit changed(Change::Row);
+    sendPending();
+}
+
+void Dataset::sendPending()
+{
+    if (!m_pendingContent && !m_pendingValue && !m_pendingRow)
+        return;
+    if (m_deferNotices) {
+        // Handlers run later, from the event loop, not while an error unwinds the stack.
+        if (!m_flushPosted) {
+            m_flushPosted = true;
+            QMetaObject::invokeMethod(this, &Dataset::flushDeferred, Qt::QueuedConnection);
+        }
+        return;
+    }
+    const Change change = m_pendingContent ? Change::Content : (m_pendingValue ? Change::Value : Change::Row);
+    m_pendingContent = m_pendingValue = m_pendingRow = false;
+    emit changed(change);
+}
+
+void Dataset::flushDeferred()
+{
+    m_flushPosted = false;
+    if (m_disabled == 0)
+        sendPending();
 }
 
 void Dataset::notify(Change change)
 {
-    if (m_disabled > 0) {
-        (change == Change::Content ? m_pendingContent : m_pendingRow) = true;
-        return;
+    switch (change) {
+    case Change::Content:
+        m_pendingContent = true;
+        break;
+    case Change::Value:
+        m_pendingValue = true;
+        break;
+    case Change::Row:
+        m_pendingRow = true;
+        break;
     }
-    emit changed(change);
+    if (m_disabled == 0)
+        sendPending();
+}
+
+void Dataset::runOnScopeExit(int uncaughtAtStart, const std::function<void()>& step) noexcept
+{
+    const bool unwinding = std::uncaught_exceptions() > uncaughtAtStart;
+    const bool deferred = m_deferNotices;
+    m_deferNotices = deferred || unwinding;
+    try {
+        step();
+    } catch (const std::exception& e) {
+        // While unwinding, the error in flight is the one the user sees; otherwise this one is shown later.
+        if (!unwinding)
+            reportLater(QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    m_deferNotices = deferred;
 }

@@ -7,26 +7,38 @@
 #include <QVariant>
 #include <QVector>
 
+#include <exception>
+#include <functional>
+
 // A query or table with a cursor: SQL text with named parameters, whose rows are read into memory on open.
 // Views bound to it follow one notice, `changed`, sent whenever its current row or its content changes; while
 // controls are disabled the notices are held back and one summary notice is sent when they are enabled again.
+// A dataset that can be written (an in-memory table) takes new values for the fields of its current row.
 class Dataset : public QObject
 {
     Q_OBJECT
 public:
     enum class Change
     {
-        Row,
-        Content
+        Row,     // another row is current
+        Content, // the rows were read anew (or the dataset was closed)
+        Value    // fields were written: the same rows in the same order, maybe another current row
     };
-    // A remembered position; valid for the rows read by the open it was taken in.
+    // A remembered position. With a key field it is the row of that key, also after the rows were read anew;
+    // otherwise it is valid for the rows read by the open it was taken in.
     struct Bookmark
     {
         int row = -1;
         quint64 generation = 0;
+        QVariant key;
     };
 
     Dataset(Database& db, const QString& name, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    // Where an error of a change handler goes when it cannot be thrown: from a guard's destructor. The handler is
+    // called from the event loop; without one the message is only logged.
+    static void setDeferredErrorHandler(std::function<void(const QString&)> handler);
 
     const QString& name() const { return m_name; }
     void setSql(const QString& sql);
@@ -62,19 +74,38 @@ public:
 
     // Moves to the first row whose `field` equals `value`; the cursor stays put when there is none.
     bool locate(const QString& field, const QVariant& value);
+    // The field whose value identifies a row for bookmarks; none by default.
+    void setKeyField(const QString& field) { m_keyField = field; }
     Bookmark bookmark() const;
     void gotoBookmark(const Bookmark& bookmark);
+
+    // Writing the current row's field through to the store; a dataset that cannot be written raises an error.
+    virtual bool isWritable() const { return false; }
+    void setValue(const QString& field, const QVariant& value);
+    void setValueAt(int row, int column, const QVariant& value); // any row, without moving the cursor
 
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
 
+    // For the guards' destructors, which no exception may leave: runs `step` (which may send notices); while an
+    // error unwinds the stack, its notices are deferred to the event loop instead of running handlers now, and an
+    // error raised by a handler otherwise goes to the deferred error handler.
+    void runOnScopeExit(int uncaughtAtStart, const std::function<void()>& step) noexcept;
+
 signals:
     void changed(Dataset::Change change);
+
+protected:
+    // Stores one field of one row and returns the value as stored; the caller then updates the row in memory.
+    virtual QVariant writeValue(int row, int column, const QVariant& value);
+    int currentRow() const { return m_current; }
 
 private:
     int requireField(const QString& field) const;
     void notify(Change change);
+    void sendPending();
+    void flushDeferred();
 
     Database& m_db;
     QString m_name;
@@ -89,6 +120,10 @@ private:
     int m_disabled = 0;
     bool m_pendingRow = false;
     bool m_pendingContent = false;
+    bool m_pendingValue = false;
+    bool m_deferNotices = false;
+    bool m_flushPosted = false;
+    QString m_keyField;
 };
 
 // Holds the bound views of a dataset still for a scope; one summary notice follows when it ends.
@@ -96,12 +131,16 @@ class ControlsOff
 {
 public:
     explicit ControlsOff(Dataset& dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
-    ~ControlsOff() { m_dataset.enableControls(); }
+    ~ControlsOff()
+    {
+        m_dataset.runOnScopeExit(m_uncaught, [this] { m_dataset.enableControls(); });
+    }
     ControlsOff(const ControlsOff&) = delete;
     ControlsOff& operator=(const ControlsOff&) = delete;
 
 private:
     Dataset& m_dataset;
+    int m_uncaught = std::uncaught_exceptions();
 };
 
 // Closes a dataset when the scope ends, also on an error: for tables open only while one command runs.
@@ -109,12 +148,16 @@ class CloseOnExit
 {
 public:
     explicit CloseOnExit(Dataset& dataset) : m_dataset(dataset) {}
-    ~CloseOnExit() { m_dataset.close(); }
+    ~CloseOnExit()
+    {
+        m_dataset.runOnScopeExit(m_uncaught, [this] { m_dataset.close(); });
+    }
     CloseOnExit(const CloseOnExit&) = delete;
     CloseOnExit& operator=(const CloseOnExit&) = delete;
 
 private:
     Dataset& m_dataset;
+    int m_uncaught = std::uncaught_exceptions();
 };
 
 // Walking a shared dataset: the position is remembered and the bound views are held still while it is walked;
@@ -128,9 +171,16 @@ public:
     }
     ~WalkGuard()
     {
-        if (m_restorePosition)
-            m_dataset.gotoBookmark(m_bookmark);
-        m_dataset.enableControls();
+        m_dataset.runOnScopeExit(m_uncaught, [this] {
+            try {
+                if (m_restorePosition)
+                    m_dataset.gotoBookmark(m_bookmark);
+            } catch (...) {
+                m_dataset.enableControls();
+                throw;
+            }
+            m_dataset.enableControls();
+        });
     }
     WalkGuard(const WalkGuard&) = delete;
     WalkGuard& operator=(const WalkGuard&) = delete;
@@ -143,4 +193,5 @@ private:
     Dataset& m_dataset;
     Dataset::Bookmark m_bookmark;
     bool m_restorePosition = true;
+    int m_uncaught = std::uncaught_exceptions();
 };

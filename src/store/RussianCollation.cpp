@@ -2,8 +2,12 @@
 
 #include "store/StoreError.h"
 
+#include <QtGlobal>
+
 #include <sqlite3.h>
 #include <unicode/ucol.h>
+
+#include <cstring>
 
 namespace {
 
@@ -21,11 +25,19 @@ UCollator* openCollator()
     return collator;
 }
 
-int compareUtf16(void* collator, int lengthA, const void* a, int lengthB, const void* b)
+int compareUtf8(void* collator, int lengthA, const void* a, int lengthB, const void* b)
 {
-    // SQLite hands UTF-16 in the machine's byte order, as registered below; lengths are in bytes.
-    const UCollationResult result = ucol_strcoll(static_cast<UCollator*>(collator), static_cast<const UChar*>(a),
-                                                 lengthA / 2, static_cast<const UChar*>(b), lengthB / 2);
+    // The table files hold UTF-8, which ICU compares as it is: no conversion of either text per comparison.
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result =
+        ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), lengthA,
+                         static_cast<const char*>(b), lengthB, &status);
+    if (U_FAILURE(status)) { // only for malformed input; byte order then keeps the sort total
+        const int common = std::memcmp(a, b, size_t(qMin(lengthA, lengthB)));
+        if (common != 0)
+            return common < 0 ? -1 : 1;
+        return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+    }
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
@@ -41,7 +53,7 @@ namespace RussianCollation {
 void registerOn(sqlite3* db)
 {
     UCollator* collator = openCollator();
-    const int rc = sqlite3_create_collation_v2(db, "RU", SQLITE_UTF16, collator, &compareUtf16, &closeCollator);
+    const int rc = sqlite3_create_collation_v2(db, "RU", SQLITE_UTF8, collator, &compareUtf8, &closeCollator);
     if (rc != SQLITE_OK) {
         ucol_close(collator);
         throw StoreError(QString::fromUtf8(sqlite3_errmsg(db)));

@@ -15,3 +15,11 @@ public:
 private:
     QString m_message;
 };
+
+// A row that a write relies on is gone: another copy of the program on the same folder removed it (or the row to
+// change). Nothing was written; the user is told and the lists are read again.
+class RecordGone : public StoreError
+{
+public:
+    using StoreError::StoreError;
+};

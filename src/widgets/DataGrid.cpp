@@ -111,7 +111,7 @@ QColor DataGrid::cellBackground(int row, int column) const
 
 void DataGrid::onDatasetChanged(Dataset::Change change)
 {
-    if (change == Dataset::Change::Content)
+    if (change != Dataset::Change::Row)
         updateFooter();
     followDataset();
 }

@@ -12,8 +12,13 @@ DatasetModel::DatasetModel(Dataset* dataset, QVector<GridColumn> columns, QObjec
 
 void DatasetModel::onDatasetChanged(Dataset::Change change)
 {
-    if (change != Dataset::Change::Content)
+    if (change == Dataset::Change::Row)
         return; // a move of the current row is the view's business
+    if (change == Dataset::Change::Value) {
+        if (m_rows > 0)
+            emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+        return;
+    }
     beginResetModel();
     m_rows = m_dataset->recordCount();
     m_fieldIndexes.clear();

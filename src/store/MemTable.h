@@ -1,0 +1,95 @@
+#pragma once
+
+#include "store/Dataset.h"
+
+#include <QHash>
+
+#include <exception>
+#include <memory>
+
+// A window's own table in the store's in-memory database "Memory": made from a field list with named one-field
+// orders (indexes), filled by appending rows, read and written through the Dataset cursor, and dropped again.
+// Every row carries a hidden key (field RowKey), by which writes reach the table and bookmarks find their row
+// after a re-read. The rows are ordered by the active index, then by the order of appending.
+class MemTable : public Dataset
+{
+    Q_OBJECT
+public:
+    enum class FieldType
+    {
+        Integer,
+        Float,
+        Text,
+        Boolean
+    };
+    struct Field
+    {
+        QString name;
+        FieldType type = FieldType::Integer;
+    };
+    struct Index
+    {
+        QString name;
+        QString field;
+        bool descending = false;
+    };
+
+    static inline const QString RowKey = QStringLiteral("RowKey");
+
+    // `tableName` must be unique among the in-memory tables that exist at the same time.
+    MemTable(Database& db, const QString& tableName, QVector<Field> fields, QVector<Index> indexes = {},
+             QObject* parent = nullptr);
+    ~MemTable() override; // drops the table if it still exists
+
+    // Makes the empty table with its indexes and opens it in the order of appending.
+    void create();
+    // Closes and removes the table; nothing happens when it does not exist.
+    void drop();
+    bool exists() const { return m_exists; }
+
+    // Appends a row with the given fields (the others are NULL) and makes it the current row.
+    void append(const Params& values);
+    // Removes every row.
+    void emptyTable();
+
+    // Orders the rows by the named index; an empty name restores the order of appending. The current row stays
+    // current.
+    void setIndexName(const QString& indexName);
+    const QString& indexName() const { return m_indexName; }
+
+    bool isWritable() const override { return m_exists; }
+
+protected:
+    QVariant writeValue(int row, int column, const QVariant& value) override;
+
+private:
+    void reread();
+    QString qualifiedName() const;
+    QString orderClause() const;
+
+    Database& m_database;
+    QString m_table;
+    QVector<Field> m_fieldList;
+    QVector<Index> m_indexes;
+    QString m_indexName;
+    bool m_exists = false;
+    // One prepared UPDATE per written field: the results write single fields many thousand times.
+    QHash<int, std::shared_ptr<Statement>> m_updates;
+};
+
+// Drops an in-memory table when the scope ends, also on an error.
+class DropOnExit
+{
+public:
+    explicit DropOnExit(MemTable& table) : m_table(table) {}
+    ~DropOnExit()
+    {
+        m_table.runOnScopeExit(m_uncaught, [this] { m_table.drop(); });
+    }
+    DropOnExit(const DropOnExit&) = delete;
+    DropOnExit& operator=(const DropOnExit&) = delete;
+
+private:
+    MemTable& m_table;
+    int m_uncaught = std::uncaught_exceptions();
+};
