@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +85,7 @@ private slots:
     void writeFailure_data();
     void writeFailure();
     void shortWriteIsAFailure();
+    void writableFileInReadOnlyFolderIsWritten();
 
     void settingsDefaults_data();
     void settingsDefaults();
@@ -364,6 +366,31 @@ void TestProfileFile::shortWriteIsAFailure()
 #else
     QSKIP("needs a file size limit");
 #endif
+}
+
+void TestProfileFile::writableFileInReadOnlyFolderIsWritten()
+{
+    const QString folder = filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("Koltra.ini"));
+    writeBytes(path, "[Interface]\nA=1\n");
+    const QFileDevice::Permissions openFolder = QFile::permissions(folder);
+    QVERIFY(QFile::setPermissions(folder, ReadOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                              QFileDevice::ExeOther));
+    const auto reopen = qScopeGuard([&] { QFile::setPermissions(folder, openFolder); });
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("this user can write into a read-only folder (root)");
+    }
+    try {
+        ProfileFile(path).writeInteger(QStringLiteral("Interface"), QStringLiteral("B"), 2);
+        ProfileFile(path).writeInteger(QStringLiteral("Interface"), QStringLiteral("A"), 3);
+    } catch (const ProfileError& error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    QCOMPARE(readBytes(path), QByteArray("[Interface]\nA=3\nB=2\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Koltra.ini"});
 }
 
 void TestProfileFile::settingsDefaults_data()

@@ -217,7 +217,10 @@ void ProfileFile::writeInteger(const QString& section, const QString& key, int v
 
     // The new contents go to a temporary file that replaces the old one only when complete. Unbuffered, so that a
     // short write (a full disk, a file size limit) is seen here: a buffered one is reported complete and committed.
+    // A writable file in a folder that cannot take the temporary file is written in place, as the profile functions
+    // do; a short write is then still reported, but the file may be left cut short.
     QSaveFile file(m_path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(out) != out.size() || !file.commit())
         raiseWriteError();
 }
