@@ -7,6 +7,8 @@
 #include "app/Option_Frm.h"
 #include "people/AddGroup_Frm.h"
 #include "people/AddTester_Frm.h"
+#include "people/PeopleRecords.h"
+#include "platform/ErrorDisplay.h"
 #include "platform/ProfileFile.h"
 #include "platform/Shell.h"
 #include "support/TestSupport.h"
@@ -23,6 +25,8 @@
 #include <QStatusBar>
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace TestSupport;
 
@@ -121,6 +125,8 @@ class TestMainForm : public QObject
 private slots:
     void initTestCase() { initKoltraResources(); }
 
+    void storeFailureWhileListsRerunShowsOneMessage();
+    void rowsGoneUnderAnotherCopy();
     void commandEnabling_data();
     void commandEnabling();
     void memberSortCycles_data();
@@ -642,6 +648,76 @@ void TestMainForm::helpOpensOrSaysWhereItIs()
                                                     "этот адрес в браузере вручную."));
     // The desktop itself is not asked about a help file that is not there.
     QVERIFY(!Shell::open(helpFile));
+}
+
+// Another copy of the program on the same folder: a connection of its own.
+void otherCopy(const QString& folder, const QString& file, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QDir(folder).filePath(QStringLiteral("DB/") + file).toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+void TestMainForm::storeFailureWhileListsRerunShowsOneMessage()
+{
+    MainFixture f;
+    ErrorDisplay::installForStore();
+    MessageRecorder messages;
+    otherCopy(f.folder.path(), QStringLiteral("Group.DAT"), QStringLiteral("drop table \"GROUP\""));
+    clickTitle(f.main->Group_Grid, 0, false);
+    QCoreApplication::processEvents(); // the notices held back while the error unwound
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("no such table: GROUP")});
+    QVERIFY(f.groups().isEmpty());
+    QVERIFY(!f.main->GroupEdit_Action->isEnabled());
+    QVERIFY(!f.main->EditTest->isEnabled());
+
+    // The program goes on: once the table is back, the next re-run lists the groups again.
+    otherCopy(f.folder.path(), QStringLiteral("Group.DAT"),
+              QStringLiteral("create table \"GROUP\" (Group_ID INTEGER PRIMARY KEY, DB_ID INTEGER NOT NULL, "
+                             "Group_Name TEXT NOT NULL DEFAULT '', Date_Test TEXT, Comments TEXT NOT NULL DEFAULT '');"
+                             "insert into \"GROUP\" (Group_ID, DB_ID, Group_Name) values (10, 1, 'Бета')"));
+    clickTitle(f.main->Group_Grid, 0, false);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(f.groups().recordCount(), 1);
+    QCOMPARE(f.men().recordCount(), 4);
+    QVERIFY(f.main->EditTest->isEnabled());
+}
+
+void TestMainForm::rowsGoneUnderAnotherCopy()
+{
+    MainFixture f;
+    MessageRecorder messages;
+    QVERIFY(f.men().locate(QStringLiteral("Men_ID"), 101));
+    otherCopy(f.folder.path(), QStringLiteral("User.DAT"), QStringLiteral("delete from USER where Men_ID = 101"));
+
+    // Correcting the member the other copy removed: told, nothing written, the dialog closes, the list is re-read.
+    whenShown<TAddTester_Form>([&](TAddTester_Form* dialog) {
+        typeInto(dialog, "FIO_Edit", QStringLiteral("Петрова Полина"));
+        click(dialog, "OK_But");
+    });
+    f.main->EditTest->trigger();
+    QVERIFY(!shownWindow<TAddTester_Form>());
+    QCOMPARE(messages.texts(), QStringList{PeopleRecords::MemberGone});
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("Информация"));
+    QTRY_COMPARE(f.men().recordCount(), 3);
+    QCOMPARE(f.count("select count(*) from USER where FIO = 'Петрова Полина' or Men_ID = 101"), 0);
+    QCOMPARE(f.groups().asInteger(QStringLiteral("Group_ID")), 10); // the group stays selected
+
+    // Adding a member to a group the other copy removed: nothing is stored under it, the group leaves the list.
+    otherCopy(f.folder.path(), QStringLiteral("Group.DAT"), QStringLiteral("delete from \"GROUP\" where Group_ID = 10"));
+    whenShown<TAddTester_Form>([&](TAddTester_Form* dialog) {
+        typeInto(dialog, "FIO_Edit", QStringLiteral("Новикова Нина"));
+        click(dialog, "OK_But");
+    });
+    f.main->AddTest->trigger();
+    QCOMPARE(messages.texts().value(1), PeopleRecords::GroupGone);
+    QTRY_COMPARE(f.groups().recordCount(), 2);
+    QCOMPARE(f.count("select count(*) from USER where FIO = 'Новикова Нина'"), 0);
 }
 
 QTEST_MAIN(TestMainForm)
