@@ -79,6 +79,7 @@ private slots:
     void passwordEntries();
     void cancelledPasswordKeepsChooserOpen();
     void createDatabaseStoresScrambledPassword();
+    void failedRefreshAfterCreateMakesNoDuplicate();
     void createRefusals_data();
     void createRefusals();
     void confirmationMismatchAndCancelStoreNothing();
@@ -271,6 +272,37 @@ void TestDatabases::createDatabaseStoresScrambledPassword()
     QVERIFY(rows[0].id > 0);
     QCOMPARE(rows[0].name, QStringLiteral("Школа №5"));
     QCOMPARE(rows[0].password, QByteArray("def")); // each byte shifted by the length, 3
+}
+
+void TestDatabases::failedRefreshAfterCreateMakesNoDuplicate()
+{
+    // The row is stored, then reading the chooser's list fails: the dialog stays open with the error shown, and a
+    // second OK corrects the stored row instead of storing another.
+    ProgramFolder folder;
+    MessageRecorder messages;
+    Dataset& table = folder.dm().DB_Table;
+    table.open();
+    const QString goodSql = table.sql();
+    table.setSql(goodSql + QStringLiteral(" , Nonsense"));
+    bool stayedOpen = false;
+    whenShown<TDBEdit_Form>([&](TDBEdit_Form* edit) {
+        typeInto(edit, "DB_Edit", QStringLiteral("Гимназия"));
+        click(edit, "Ok_But");
+        stayedOpen = edit->isVisible();
+        table.setSql(goodSql);
+        typeInto(edit, "DB_Edit", QStringLiteral("Гимназия №1"));
+        click(edit, "Ok_But");
+    });
+    qint32 id = -1;
+    QString name;
+    QVERIFY(ExecuteDBEdit_Form(id, name));
+    QVERIFY(stayedOpen);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("no such column: Nonsense")});
+    const QVector<DbRow> rows = storedDatabases(folder.path());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].name, QStringLiteral("Гимназия №1"));
+    QCOMPARE(rows[0].id, qint64(id));
+    QCOMPARE(name, QStringLiteral("Гимназия №1"));
 }
 
 void TestDatabases::createRefusals_data()
