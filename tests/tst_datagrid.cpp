@@ -1,14 +1,19 @@
 // The data grid: sort markers and title clicks, two-level and vertical titles, the footer row, check boxes and
-// cell colours, on a small table in the in-memory store.
+// cell colours, editing with a cell check, fixed columns, readable text and what a screen reader gets, on small
+// tables in the in-memory store.
 
+#include "store/MemTable.h"
 #include "support/TestSupport.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridDelegate.h"
 #include "widgets/GridHeader.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -130,6 +135,82 @@ QPoint titleCentre(DataGrid& grid, int column)
     return grid.titleHeader()->titleRect(column).center();
 }
 
+// The manual score entry's shape: number and name fixed on the left, two integer scores typed in.
+struct ScoreTable
+{
+    ScoreTable()
+    {
+        table.create();
+        const QStringList names{QStringLiteral("Алексеев Дмитрий"), QStringLiteral("Борисова Анна"),
+                                QStringLiteral("Волков Илья")};
+        for (int i = 0; i < names.size(); ++i)
+            table.append({{QStringLiteral("ID_Men"), 5 + i},
+                          {QStringLiteral("NumberInList"), i + 1},
+                          {QStringLiteral("Men_Name"), names.at(i)},
+                          {QStringLiteral("Ball_C"), 3},
+                          {QStringLiteral("Ball_M"), 4}});
+        table.setIndexName(QStringLiteral("DataTest_TableIndex1"));
+    }
+    static QVector<GridColumn> columns()
+    {
+        QVector<GridColumn> c{column(QStringLiteral("NumberInList"), QStringLiteral("№ по списку"), 71),
+                              column(QStringLiteral("Men_Name"), QStringLiteral("Ф.И.О."), 200),
+                              column(QStringLiteral("Ball_C"), QStringLiteral("Способности"), 90),
+                              column(QStringLiteral("Ball_M"), QStringLiteral("Моральные качества"), 120)};
+        for (int i : {0, 2, 3})
+            c[i].kind = GridColumn::Kind::Integer;
+        for (int i : {0, 1, 2, 3}) // the fixed ones stay read-only all the same
+            c[i].editable = true;
+        return c;
+    }
+    // A stored score of the member with ID_Men `id`.
+    QVariant stored(const QString& field, int id)
+    {
+        return folder.db().scalar(
+            QStringLiteral("select %1 from Memory.InputDataTest where ID_Men = :id").arg(field),
+            {{QStringLiteral("id"), id}});
+    }
+
+    ProgramFolder folder;
+    MemTable table{folder.db(),
+                   QStringLiteral("InputDataTest"),
+                   {{QStringLiteral("ID_Men"), MemTable::FieldType::Integer},
+                    {QStringLiteral("NumberInList"), MemTable::FieldType::Integer},
+                    {QStringLiteral("Men_Name"), MemTable::FieldType::Text},
+                    {QStringLiteral("Ball_C"), MemTable::FieldType::Integer},
+                    {QStringLiteral("Ball_M"), MemTable::FieldType::Integer}},
+                   {{QStringLiteral("DataTest_TableIndex1"), QStringLiteral("NumberInList"), false}}};
+};
+
+// A score-entry grid on screen, with the focus in it and a line edit beside it to take the focus away.
+struct EntryWindow
+{
+    explicit EntryWindow(ScoreTable& scores)
+    {
+        grid = new DataGrid(&window);
+        grid->bind(&scores.table, ScoreTable::columns());
+        grid->setFixedColumns(2);
+        other = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        window.resize(600, 300);
+        window.show();
+        window.activateWindow();
+    }
+    bool ready()
+    {
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        grid->setFocus();
+        return true;
+    }
+
+    QWidget window;
+    DataGrid* grid = nullptr;
+    QLineEdit* other = nullptr;
+};
+
 } // namespace
 
 class TestDataGrid : public QObject
@@ -151,6 +232,15 @@ private slots:
     void verticalTitlesMakeTheHeaderTaller();
     void titlesThatDoNotFitShowTips();
     void rendersAllFeatures();
+    void typedScoresLandInTheTable();
+    void refusedScoreKeepsTheOldValue();
+    void scoreCellsTakeDigitsOnly_data();
+    void scoreCellsTakeDigitsOnly();
+    void listsOfReadOnlyDatasetsAreNotEdited();
+    void fixedColumnsStayWhenScrolledSideways();
+    void textReadsOnDarkAndLightRows();
+    void sortStateAndFooterReachAScreenReader();
+    void keyboardSortsByTheCurrentColumn();
 };
 
 void TestDataGrid::sortMarkerCycles_data()
@@ -446,8 +536,8 @@ void TestDataGrid::twoLevelTitlesShareUpperCells()
     QCOMPARE(upper.left(), twoLevels.columnViewportPosition(4));
     QCOMPARE(upper.right(), twoLevels.columnViewportPosition(5) + twoLevels.columnWidth(5) - 1);
     QCOMPARE(upper.height(), band);
-    QCOMPARE(header->titleRect(5), QRect(twoLevels.columnViewportPosition(5), band, 68, band));
-    QCOMPARE(header->titleRect(1), QRect(twoLevels.columnViewportPosition(1), 0, 137, 2 * band));
+    QCOMPARE(header->titleRect(5), QRect(twoLevels.columnViewportPosition(5), band, twoLevels.columnWidth(5), band));
+    QCOMPARE(header->titleRect(1), QRect(twoLevels.columnViewportPosition(1), 0, twoLevels.columnWidth(1), 2 * band));
     QVERIFY(header->upperTitleRect(1).isNull());
 
     // A screen reader reads both levels, without the separator.
@@ -560,6 +650,352 @@ void TestDataGrid::rendersAllFeatures()
     // The footer has the colour of buttons, under the rows.
     const QPoint footerPoint = grid.viewport()->geometry().bottomLeft() + QPoint(2, 4);
     QCOMPARE(image.pixelColor(footerPoint), grid.palette().color(QPalette::Button));
+}
+
+void TestDataGrid::typedScoresLandInTheTable()
+{
+    ScoreTable scores;
+    EntryWindow w(scores);
+    QVERIFY(w.ready());
+    DataGrid* grid = w.grid;
+    QVERIFY(grid->isEditingGrid());
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+
+    // The cursor starts on the first score: the fixed number and name are no place for it.
+    grid->setCurrentCell(0, 0);
+    QCOMPARE(grid->currentColumn(), 2);
+    QVERIFY(grid->isEditing());
+    QCOMPARE(grid->editor()->text(), QStringLiteral("3"));
+
+    // Typed over, written when the cursor moves down; the dataset's cursor follows the rows.
+    typeText(grid->editor(), QStringLiteral("7"));
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 5).toInt(), 3); // not before leaving the cell
+    QTest::keyClick(grid->editor(), Qt::Key_Down);
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 5).toInt(), 7);
+    QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("7"));
+    QCOMPARE(scores.table.recNo(), 2);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+
+    // Right at the end of the text moves to the next score and writes; Left from the first score stays there.
+    typeText(grid->editor(), QStringLiteral("12"));
+    QTest::keyClick(grid->editor(), Qt::Key_Right);
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 6).toInt(), 12);
+    QCOMPARE(grid->currentColumn(), 3);
+    QTest::keyClick(grid->editor(), Qt::Key_Left);
+    QTest::keyClick(grid->editor(), Qt::Key_Left);
+    QCOMPARE(grid->currentColumn(), 2);
+
+    // Escape takes the typing back; Enter writes and walks down a row.
+    typeText(grid->editor(), QStringLiteral("9"));
+    QTest::keyClick(grid->editor(), Qt::Key_Escape);
+    QCOMPARE(grid->editor()->text(), QStringLiteral("12"));
+    typeText(grid->editor(), QStringLiteral("10"));
+    QTest::keyClick(grid->editor(), Qt::Key_Return);
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 6).toInt(), 10);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(2, 2));
+
+    // Leaving the grid writes what was typed; the editor is there again when the focus comes back.
+    typeText(grid->editor(), QStringLiteral("8"));
+    QTest::mouseClick(w.other, Qt::LeftButton);
+    QVERIFY(w.other->hasFocus());
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 7).toInt(), 8);
+    grid->setFocus();
+    QVERIFY(grid->isEditing());
+    QCOMPARE(grid->editor()->text(), QStringLiteral("8"));
+
+    // An emptied score is stored as no score; a click on another cell writes, like a key.
+    grid->setCurrentCell(0, 3);
+    QTest::keyClick(grid->editor(), Qt::Key_Backspace);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->model()->index(2, 3)).center());
+    QVERIFY(scores.stored(QStringLiteral("Ball_M"), 5).isNull());
+    QCOMPARE(grid->currentIndex(), grid->model()->index(2, 3));
+
+    // A form's own walk: commit, then move.
+    typeText(grid->editor(), QStringLiteral("6"));
+    QVERIFY(grid->commitEdit());
+    QCOMPARE(scores.stored(QStringLiteral("Ball_M"), 7).toInt(), 6);
+    // A value the program writes shows in the open editor.
+    scores.table.setValueAt(2, scores.table.fieldIndex(QStringLiteral("Ball_M")), 2);
+    QCOMPARE(grid->editor()->text(), QStringLiteral("2"));
+    // The fixed columns took nothing.
+    QCOMPARE(scores.stored(QStringLiteral("NumberInList"), 5).toInt(), 1);
+}
+
+void TestDataGrid::refusedScoreKeepsTheOldValue()
+{
+    ScoreTable scores;
+    EntryWindow w(scores);
+    DataGrid* grid = w.grid;
+    QVector<QVariantList> asked;
+    grid->setCellCheck([&](int recNo, int column, const QVariant& value) {
+        asked.append({recNo, column, value});
+        return !value.isNull() && value.toInt() <= 10;
+    });
+    QVERIFY(w.ready());
+    grid->setCurrentCell(1, 3);
+
+    // Refused on the way down: the stored and the shown value stay.
+    typeText(grid->editor(), QStringLiteral("11"));
+    QTest::keyClick(grid->editor(), Qt::Key_Down);
+    QCOMPARE(asked, (QVector<QVariantList>{{2, 3, 11}}));
+    QCOMPARE(scores.stored(QStringLiteral("Ball_M"), 6).toInt(), 4);
+    QCOMPARE(grid->model()->index(1, 3).data().toString(), QStringLiteral("4"));
+
+    // Refused by a form's commit: false, and the editor shows the old value again.
+    typeText(grid->editor(), QStringLiteral("15"));
+    QVERIFY(!grid->commitEdit());
+    QCOMPARE(grid->editor()->text(), QStringLiteral("4"));
+    QCOMPARE(scores.stored(QStringLiteral("Ball_M"), 7).toInt(), 4);
+    // Leaving the grid with an empty cell: refused too.
+    QTest::keyClick(grid->editor(), Qt::Key_Backspace);
+    QTest::mouseClick(w.other, Qt::LeftButton);
+    QCOMPARE(asked.last(), (QVariantList{3, 3, QVariant()}));
+    QCOMPARE(scores.stored(QStringLiteral("Ball_M"), 7).toInt(), 4);
+
+    // An unchanged value is not asked about; an accepted one is written.
+    asked.clear();
+    grid->setFocus();
+    QVERIFY(grid->commitEdit());
+    QVERIFY(asked.isEmpty());
+    typeText(grid->editor(), QStringLiteral("10"));
+    QVERIFY(grid->commitEdit());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(scores.stored(QStringLiteral("Ball_M"), 7).toInt(), 10);
+}
+
+void TestDataGrid::scoreCellsTakeDigitsOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digits") << "25" << "25";
+    QTest::newRow("minus sign") << "-5" << "5";
+    QTest::newRow("plus sign") << "+4" << "4";
+    QTest::newRow("decimal point") << "2.5" << "25";
+    QTest::newRow("decimal comma") << "2,5" << "25";
+    QTest::newRow("exponent") << "1e3" << "13";
+    QTest::newRow("letters and spaces") << "о 7" << "7";
+}
+
+void TestDataGrid::scoreCellsTakeDigitsOnly()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    ScoreTable scores;
+    EntryWindow w(scores);
+    QVERIFY(w.ready());
+    w.grid->setCurrentCell(0, 2);
+    QTest::keyClick(w.grid->editor(), Qt::Key_Backspace);
+    typeText(w.grid->editor(), typed);
+    QCOMPARE(w.grid->editor()->text(), shown);
+    QVERIFY(w.grid->commitEdit());
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 5).toString(), shown);
+}
+
+void TestDataGrid::listsOfReadOnlyDatasetsAreNotEdited()
+{
+    // Columns marked editable over a query: a list as before, and typing searches no cell into the store.
+    PeopleTable people;
+    QVector<GridColumn> columns = memberColumns();
+    columns[4].editable = true;
+    DataGrid grid;
+    grid.bind(&people.dataset, columns);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setCurrentCell(0, 4);
+    QVERIFY(!grid.isEditingGrid());
+    QVERIFY(!grid.isEditing());
+    QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(!(grid.model()->flags(grid.model()->index(0, 4)) & Qt::ItemIsEditable));
+    QVERIFY(!grid.model()->setData(grid.model()->index(0, 4), 99));
+    QTest::keyClick(&grid, Qt::Key_9);
+    QCOMPARE(people.folder.db().scalar(QStringLiteral("select Ball from Memory.People where N = 1")).toInt(), 10);
+
+    // A table not yet made is not editable either; made, it is.
+    ScoreTable scores;
+    MemTable later(scores.folder.db(), QStringLiteral("Later"), {{QStringLiteral("Ball_C")}});
+    GridColumn score = column(QStringLiteral("Ball_C"), QStringLiteral("Способности"), 90);
+    score.editable = true;
+    DataGrid entry;
+    entry.bind(&later, {score});
+    QVERIFY(!entry.isEditingGrid());
+    later.create();
+    later.append({{QStringLiteral("Ball_C"), 1}});
+    QVERIFY(entry.isEditingGrid());
+    QCOMPARE(entry.selectionBehavior(), QAbstractItemView::SelectItems);
+}
+
+void TestDataGrid::fixedColumnsStayWhenScrolledSideways()
+{
+    PeopleTable people(4);
+    DataGrid grid;
+    QVector<GridColumn> columns = memberColumns();
+    for (int i = 0; i < 3; ++i)
+        columns.append(column(QStringLiteral("Rang"), QStringLiteral("Ранг %1").arg(i + 1), 150));
+    grid.bind(&people.dataset, columns);
+    grid.setFooterVisible(true);
+    grid.setFixedColumns(2);
+    grid.resize(450, 220);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTableView* fixed = grid.fixedView();
+    QVERIFY(fixed && fixed->isVisible());
+    const int fixedWidth = grid.columnWidth(0) + grid.columnWidth(1);
+    QCOMPARE(fixed->width(), fixedWidth);
+    QVERIFY(fixed->isColumnHidden(2) && !fixed->isColumnHidden(1));
+
+    const QRect strip(grid.viewport()->geometry().left(), 0, fixedWidth, grid.height() - 20);
+    const QRect beside(strip.right() + 1, 0, 100, strip.height());
+    const QImage before = grid.grab().toImage();
+    QScrollBar* sideways = grid.horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(sideways->maximum());
+    const QImage after = grid.grab().toImage();
+    QCOMPARE(after.copy(strip), before.copy(strip)); // titles, names and footer text in place
+    QVERIFY(after.copy(beside) != before.copy(beside));
+
+    // Scrolled down, the fixed rows go along with the others.
+    people.dataset.setRecNo(4);
+    QCOMPARE(fixed->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
+    // A title click on a fixed column sorts like one on the grid.
+    QSignalSpy clicks(&grid, &DataGrid::titleButtonClicked);
+    auto* fixedTitles = static_cast<GridHeader*>(fixed->horizontalHeader());
+    QTest::mouseClick(fixedTitles->viewport(), Qt::LeftButton, Qt::NoModifier, fixedTitles->titleRect(1).center());
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks.first().first().toInt(), 1);
+    // A column brought in by the keys is not left under the fixed ones.
+    grid.setCurrentCell(0, 2);
+    QCOMPARE(grid.columnViewportPosition(2), fixedWidth);
+}
+
+void TestDataGrid::textReadsOnDarkAndLightRows()
+{
+    QCOMPARE(GridDelegate::textColorOn(Qt::white), QColor(Qt::black));
+    QCOMPARE(GridDelegate::textColorOn(QColor(255, 255, 225)), QColor(Qt::black)); // tooltip yellow
+    QCOMPARE(GridDelegate::textColorOn(QColor(160, 160, 160)), QColor(Qt::black));
+    QCOMPARE(GridDelegate::textColorOn(Qt::black), QColor(Qt::white));
+    QCOMPARE(GridDelegate::textColorOn(QColor(0, 0, 128)), QColor(Qt::white)); // navy
+    QCOMPARE(GridDelegate::textColorOn(QColor(128, 0, 0)), QColor(Qt::white)); // maroon
+    QCOMPARE(GridDelegate::textColorOn(QColor(90, 90, 90)), QColor(Qt::white));
+
+    // Painted: white letters on a dark row, black on a light one, the highlight's text colour on the selected row.
+    PeopleTable people(3);
+    DataGrid grid;
+    grid.bind(&people.dataset, memberColumns());
+    grid.setCellParams([](int recNo, int, QColor& background) {
+        background = recNo == 1 ? QColor(0, 0, 100) : QColor(230, 230, 230);
+    });
+    grid.resize(600, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    people.dataset.setRecNo(3);
+    const QImage image = grid.viewport()->grab().toImage();
+    auto hasColour = [&](int row, const QColor& colour) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, 1));
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    QVERIFY(hasColour(0, Qt::white));
+    QVERIFY(!hasColour(0, Qt::black));
+    QVERIFY(hasColour(1, Qt::black));
+    QVERIFY(!hasColour(1, Qt::white));
+    QVERIFY(hasColour(2, grid.palette().color(QPalette::Active, QPalette::HighlightedText)));
+}
+
+void TestDataGrid::sortStateAndFooterReachAScreenReader()
+{
+    PeopleTable people(3); // IsMember 1,0,1; IsExpert only the first
+    DataGrid grid;
+    grid.bind(&people.dataset, memberColumns(), DataGrid::ColumnSizing::Fill);
+    grid.setFooterVisible(true);
+    grid.resize(600, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&grid)->tableInterface();
+    QVERIFY(table);
+    auto title = [&](int column) {
+        return table->cellAt(0, column)->tableCellInterface()->columnHeaderCells().first()->text(QAccessible::Name);
+    };
+    QCOMPARE(title(1), QStringLiteral("Ф.И.О."));
+    grid.clickTitle(1);
+    QCOMPARE(title(1), QStringLiteral("Ф.И.О., сортировка по убыванию"));
+    grid.clickTitle(1);
+    QCOMPARE(title(1), QStringLiteral("Ф.И.О., сортировка по возрастанию"));
+    grid.clickTitle(0, Qt::ControlModifier);
+    QCOMPARE(title(1), QStringLiteral("Ф.И.О., сортировка по возрастанию, номер 1"));
+    QCOMPARE(title(0), QStringLiteral("№ по списку, сортировка по убыванию, номер 2"));
+    // A list where the down marker sorts ascending says so.
+    grid.setDescendingMarker(SortMarker::Up);
+    QCOMPARE(title(0), QStringLiteral("№ по списку, сортировка по возрастанию, номер 2"));
+
+    QWidget* footer = footerOf(grid);
+    QVERIFY(footer);
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(footer);
+    QVERIFY(row);
+    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Итоги"));
+    QCOMPARE(row->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < row->childCount(); ++i) {
+        QAccessibleInterface* cell = row->child(i);
+        QCOMPARE(cell->parent(), row);
+        QCOMPARE(row->indexOfChild(cell), i);
+        QVERIFY(footer->rect().contains(footer->mapFromGlobal(cell->rect().center())));
+        names.append(cell->text(QAccessible::Name));
+    }
+    QCOMPARE(names, (QStringList{"Всего:", "Участник: 2", "Эксперт: 1"}));
+    // The sums a screen reader gets follow the rows.
+    people.add(4, QStringLiteral("Новый"), 1, 1);
+    people.open();
+    QCOMPARE(row->child(1)->text(QAccessible::Name), QStringLiteral("Участник: 3"));
+    QCOMPARE(row->child(2)->text(QAccessible::Value), QStringLiteral("2"));
+}
+
+void TestDataGrid::keyboardSortsByTheCurrentColumn()
+{
+    PeopleTable people(3);
+    DataGrid grid;
+    grid.bind(&people.dataset, memberColumns(), DataGrid::ColumnSizing::Fill);
+    grid.resize(600, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    QSignalSpy clicks(&grid, &DataGrid::titleButtonClicked);
+
+    // Right walks the current column along the row; F3 is a click on its title, Ctrl+F3 a Ctrl-click.
+    grid.setCurrentCell(1, 0);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QCOMPARE(grid.currentColumn(), 1);
+    QCOMPARE(people.dataset.recNo(), 2);
+    QTest::keyClick(&grid, Qt::Key_F3);
+    QCOMPARE(markerCode(grid.sortMarkers(), 1), QStringLiteral("D1"));
+    QTest::keyClick(&grid, Qt::Key_F3);
+    QCOMPARE(markerCode(grid.sortMarkers(), 1), QStringLiteral("U1"));
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QTest::keyClick(&grid, Qt::Key_F3, Qt::ControlModifier);
+    QCOMPARE(markerCode(grid.sortMarkers(), 2), QStringLiteral("D2"));
+    QCOMPARE(markerCode(grid.sortMarkers(), 1), QStringLiteral("U1"));
+    QCOMPARE(clicks.size(), 3);
+    QCOMPARE(clicks.last().first().toInt(), 2);
+    // A column without a title button: nothing happens.
+    grid.setCurrentCell(1, 4);
+    QTest::keyClick(&grid, Qt::Key_F3);
+    QCOMPARE(clicks.size(), 3);
+
+    // In an editing grid the key reaches the grid from the open editor.
+    ScoreTable scores;
+    EntryWindow w(scores);
+    QVERIFY(w.ready());
+    QVector<GridColumn> columns = ScoreTable::columns();
+    columns[3].sortable = true;
+    w.grid->bind(&scores.table, columns);
+    w.grid->setCurrentCell(0, 3);
+    QVERIFY(w.grid->isEditing());
+    QTest::keyClick(w.grid->editor(), Qt::Key_F3);
+    QCOMPARE(markerCode(w.grid->sortMarkers(), 3), QStringLiteral("D1"));
 }
 
 QTEST_MAIN(TestDataGrid)

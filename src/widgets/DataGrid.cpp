@@ -1,13 +1,18 @@
 #include "widgets/DataGrid.h"
 
+#include "widgets/DesignScale.h"
+#include "widgets/FixedColumnsView.h"
 #include "widgets/GridDelegate.h"
 #include "widgets/GridFooter.h"
 #include "widgets/GridHeader.h"
 
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
+
+#include <cmath>
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
@@ -18,7 +23,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     m_footer = new GridFooter(m_header, this);
     m_footer->hide();
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
-    setItemDelegate(new GridDelegate(this));
+    m_delegate = new GridDelegate(this);
+    setItemDelegate(m_delegate);
+    m_scale = DesignScale::factor(font());
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -44,6 +51,9 @@ void DataGrid::bind(Dataset* dataset, const QVector<GridColumn>& columns, Column
     auto* old = m_model;
     QItemSelectionModel* oldSelection = selectionModel();
     m_model = new DatasetModel(dataset, columns, this);
+    m_model->setFixedColumns(m_fixedCount);
+    m_model->setCellCheck(m_check);
+    m_model->setSortMarkers(&m_markers, m_descending);
     setModel(m_model);
     delete oldSelection;
     delete old;
@@ -60,6 +70,9 @@ void DataGrid::bind(Dataset* dataset, const QVector<GridColumn>& columns, Column
     // Connected after the model's own handler, so the rows are there when the selection follows.
     connect(dataset, &Dataset::changed, this, &DataGrid::onDatasetChanged);
     updateFooter();
+    updateEditMode();
+    if (m_fixedView)
+        m_fixedView->rebind();
     followDataset();
 }
 
@@ -68,6 +81,8 @@ void DataGrid::setRowBackground(const QColor& color)
     QPalette pal = palette();
     pal.setColor(QPalette::Base, color);
     setPalette(pal);
+    if (m_fixedView)
+        m_fixedView->setPalette(pal);
 }
 
 void DataGrid::setTitleStyle(const QColor& color, bool bold)
@@ -78,6 +93,8 @@ void DataGrid::setTitleStyle(const QColor& color, bool bold)
     QPalette pal = m_header->palette();
     pal.setColor(QPalette::ButtonText, color);
     m_header->setPalette(pal);
+    if (m_fixedView)
+        m_fixedView->followTitleStyle();
     // The titles' widths have changed.
     setDesignWidths();
     fitColumns();
@@ -113,7 +130,15 @@ void DataGrid::onDatasetChanged(Dataset::Change change)
 {
     if (change != Dataset::Change::Row)
         updateFooter();
+    if (change == Dataset::Change::Content)
+        updateEditMode();
+    // While the grid writes a typed value the view is already on the next cell and the dataset not yet.
+    if (change == Dataset::Change::Value && m_delegate->isCommitting())
+        return;
     followDataset();
+    // A value written by the program shows in the open editor.
+    if (change == Dataset::Change::Value && editor())
+        m_delegate->setEditorData(editor(), m_delegate->editorIndex());
 }
 
 void DataGrid::updateFooter()
@@ -129,8 +154,9 @@ void DataGrid::updateFooter()
                 cells.append(GridFooter::Cell{column.footerText, column.footerAlignment});
                 break;
             case GridColumn::Footer::Sum:
-                cells.append(
-                    GridFooter::Cell{QString::number(m_model->sumOf(column.footerField)), column.footerAlignment});
+                // A screen reader hears a sum with its column's title.
+                cells.append(GridFooter::Cell{QString::number(m_model->sumOf(column.footerField)),
+                                              column.footerAlignment, column.lowerTitle()});
                 break;
             }
         }
@@ -144,6 +170,9 @@ void DataGrid::onTitleClicked(int column, Qt::KeyboardModifiers modifiers)
         return;
     m_markers.click(column, modifiers.testFlag(Qt::ControlModifier));
     m_header->viewport()->update();
+    if (m_fixedView)
+        m_fixedView->horizontalHeader()->viewport()->update();
+    m_model->sortMarkersChanged();
     emit titleButtonClicked(column);
 }
 
@@ -155,7 +184,9 @@ void DataGrid::followDataset()
     const int row = m_dataset->recNo() - 1;
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QItemSelectionModel::SelectionFlags rows =
+            selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | rows);
         scrollTo(index);
     } else {
         selectionModel()->clear();
@@ -194,6 +225,8 @@ void DataGrid::updateGeometries()
     const QMargins margins = viewportMargins();
     if (margins.bottom() != footerHeight)
         setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
+    if (m_fixedView)
+        m_fixedView->place();
     if (footerHeight == 0)
         return;
     // The table sized its vertical scroll range for the viewport without the footer.
@@ -237,7 +270,7 @@ void DataGrid::setDesignWidths()
         return;
     const QVector<GridColumn>& columns = m_model->columns();
     for (int c = 0; c < columns.size(); ++c) {
-        const int width = columns.at(c).width;
+        const int width = scaledWidth(c);
         const bool widen = m_widenToTitles && m_sizing == ColumnSizing::Fixed;
         setColumnWidth(c, widen ? qMax(width, m_header->titleWidthHint(c)) : width);
     }
@@ -250,25 +283,72 @@ void DataGrid::fitColumns()
     const QVector<GridColumn>& columns = m_model->columns();
     int designTotal = 0;
     int lastShown = -1;
+    int stretch = -1;
     for (int c = 0; c < columns.size(); ++c) {
         if (!isColumnHidden(c)) {
-            designTotal += columns.at(c).width;
+            designTotal += scaledWidth(c);
             lastShown = c;
+            if (columns.at(c).stretch && stretch < 0)
+                stretch = c;
         }
     }
     const int available = viewport()->width();
     if (designTotal <= 0 || available <= 0)
         return;
-    // Scale the design widths of the shown columns, but let every title show whole where the width allows: what
-    // a narrow column needs is taken from the others in proportion to what they can spare.
     QVector<int> widths(columns.size(), 0);
     QVector<int> least(columns.size(), 0);
+    int leastTotal = 0;
+    for (int c = 0; c <= lastShown; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        least[c] = qMin(m_header->titleWidthHint(c), scaledWidth(c) * 2);
+        leastTotal += least[c];
+    }
+    if (stretch >= 0 && leastTotal <= available) {
+        // Every title whole first; then the stretching column up to its sample, the others up to their design
+        // widths in proportion, and what is still left to the stretching column.
+        QVector<int> wanted(columns.size(), 0);
+        int othersWant = 0;
+        for (int c = 0; c <= lastShown; ++c) {
+            if (isColumnHidden(c))
+                continue;
+            wanted[c] = qMax(least[c], scaledWidth(c));
+            if (c == stretch) {
+                const QString& sample = columns.at(c).widthSample;
+                if (!sample.isEmpty())
+                    wanted[c] = qMax(wanted[c], fontMetrics().horizontalAdvance(sample) + 8);
+            } else {
+                othersWant += wanted[c] - least[c];
+            }
+            widths[c] = least[c];
+        }
+        int room = available - leastTotal;
+        const int toStretch = qMin(room, wanted[stretch] - least[stretch]);
+        widths[stretch] += toStretch;
+        room -= toStretch;
+        const int toOthers = qMin(room, othersWant);
+        for (int c = 0; c <= lastShown; ++c) {
+            if (c != stretch && !isColumnHidden(c) && othersWant > 0)
+                widths[c] += int(qint64(wanted[c] - least[c]) * toOthers / othersWant);
+        }
+        int used = 0;
+        for (int c = 0; c <= lastShown; ++c)
+            used += widths[c];
+        widths[stretch] += available - used; // what is left and what rounding leaves
+        for (int c = 0; c <= lastShown; ++c) {
+            if (!isColumnHidden(c))
+                setColumnWidth(c, qMax(8, widths[c]));
+        }
+        return;
+    }
+    // Scale the design widths of the shown columns, but let every title show whole where the width allows: what
+    // a narrow column needs is taken from the others in proportion to what they can spare.
     int shortfall = 0;
     int spare = 0;
     for (int c = 0; c <= lastShown; ++c) {
         if (isColumnHidden(c))
             continue;
-        widths[c] = columns.at(c).width * available / designTotal;
+        widths[c] = scaledWidth(c) * available / designTotal;
         least[c] = qMin(m_header->titleWidthHint(c), widths[c] * 2);
         if (widths[c] < least[c]) {
             shortfall += least[c] - widths[c];
@@ -289,6 +369,11 @@ void DataGrid::fitColumns()
         setColumnWidth(c, qMax(8, width));
         used += width;
     }
+}
+
+int DataGrid::scaledWidth(int column) const
+{
+    return int(std::lround(m_model->columns().at(column).width * m_scale));
 }
 
 bool DataGrid::viewportEvent(QEvent* event)

@@ -8,13 +8,28 @@
 
 #include <functional>
 
+class FixedColumnsView;
+class GridDelegate;
 class GridFooter;
 class GridHeader;
+class QLineEdit;
 
-// A read-only list bound to a dataset: whole-row selection that follows the dataset's current row both ways and
+// A list bound to a dataset: whole-row selection that follows the dataset's current row both ways and
 // stays visible when the grid has no focus; titles that act as buttons and carry sort markers, in one or two
 // levels, written across or turned; an optional footer row with texts and sums; boolean fields as check boxes;
-// a callback that colours each painted cell; tips for texts that do not fit.
+// a callback that colours each painted cell; tips for texts that do not fit; leading columns that stay in place
+// when the grid scrolls sideways. F3 on the current column acts as a click on its title, Ctrl+F3 as a Ctrl-click.
+// Design widths are scaled with the grid's font (DesignScale).
+//
+// Editing: when the bound dataset isWritable() and columns are marked `editable`, the grid selects single cells and
+// the current cell of an editable column is always in edit mode: the user just types (an Integer column takes
+// digits only). A typed value is written (Dataset::setValueAt) when the current cell moves (arrow keys, clicks,
+// setCurrentCell, the dataset's cursor moving), when the focus leaves the grid (not when the window is merely
+// deactivated), or on commitEdit(); the cell check is asked first and may refuse it, and then the old value stays.
+// Only existing rows are edited. In the editor, Enter, Up, Down, Page Up, Page Down and F3 (and Left/Right at the
+// ends of the text) are sent on to the grid, so an event filter on the grid sees them as before; the grid itself
+// answers Enter by writing the value and moving one row down. Escape first takes back the typing, then goes on to
+// the window. Tab leaves the grid.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -26,6 +41,9 @@ public:
     };
     // Asked for every painted data cell: recNo is 1 for the first row in the current order.
     using CellParams = std::function<void(int recNo, int column, QColor& background)>;
+    // Asked with a typed value (null for an emptied cell) before it is written; false refuses it. recNo is 1 for the
+    // first row in the current order (use it, not the dataset's cursor, which may already be on another row).
+    using CellCheck = DatasetModel::CellCheck;
 
     explicit DataGrid(QWidget* parent = nullptr);
 
@@ -49,6 +67,29 @@ public:
     void setCellParams(CellParams params);
     QColor cellBackground(int row, int column) const; // row 0-based
 
+    // Which marker sorts descending, for what a screen reader hears with the titles (Down by default).
+    void setDescendingMarker(SortMarker marker);
+    // A title click by program (the F3 key): moves the column's sort marker and sends titleButtonClicked.
+    void clickTitle(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // The first `count` columns stay in place when the grid scrolls sideways and are never edited.
+    void setFixedColumns(int count);
+    int fixedColumns() const { return m_fixedCount; }
+    QTableView* fixedView() const;
+
+    // Editing (see above).
+    void setCellCheck(CellCheck check);
+    bool isEditingGrid() const; // some column can be edited now
+    bool isEditing() const;     // an editor is open on the current cell
+    QLineEdit* editor() const;  // the open editor, or null
+    // Writes what the open editor holds, through the cell check; the editor stays open. True when written, unchanged
+    // or nothing was open; false when refused (the editor shows the old value again) or the store failed.
+    bool commitEdit();
+    // Moves the current cell (row 0-based, column as bound), writing the open editor first, and moves the dataset's
+    // cursor with it; in an editing grid the new cell opens its editor when the grid has the focus.
+    void setCurrentCell(int row, int column);
+    int currentColumn() const { return currentIndex().column(); }
+
 signals:
     // A double-click anywhere in the grid's data area, on a row or not.
     void gridDoubleClicked();
@@ -60,8 +101,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void updateGeometries() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
+    friend class GridDelegate;
+    // From the delegate's filter on the open editor.
+    bool editorKeyPress(QLineEdit* editor, QKeyEvent* event);
+    void editorFocusOut(QFocusEvent* event);
+    void openEditor();
+    void updateEditMode();
+    void leaveGrid(bool forward);
+    int scaledWidth(int column) const;
+    int fixedWidth() const;
+
     void followDataset();
     void onDatasetChanged(Dataset::Change change);
     void onCurrentRowChanged(const QModelIndex& current);
@@ -75,8 +132,14 @@ private:
     DatasetModel* m_model = nullptr;
     GridHeader* m_header = nullptr;
     GridFooter* m_footer = nullptr;
+    GridDelegate* m_delegate = nullptr;
+    FixedColumnsView* m_fixedView = nullptr;
     SortMarkers m_markers;
+    SortMarker m_descending = SortMarker::Down;
     CellParams m_cellParams;
+    CellCheck m_check;
+    int m_fixedCount = 0;
+    double m_scale = 1.0;
     ColumnSizing m_sizing = ColumnSizing::Fixed;
     bool m_footerVisible = false;
     bool m_widenToTitles = false;

@@ -58,6 +58,7 @@ QString DatasetModel::displayText(int row, int column) const
     case GridColumn::Kind::CheckBox:
         return {};
     case GridColumn::Kind::Text:
+    case GridColumn::Kind::Integer:
         break;
     }
     return value.toString();
@@ -82,6 +83,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return displayText(index.row(), index.column());
+    case Qt::EditRole:
+        return rawValue(index.row(), index.column()).toString();
     case Qt::ToolTipRole:
         return QVariant(); // the grid shows tips only for texts that do not fit
     case Qt::AccessibleTextRole:
@@ -110,14 +113,69 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     const GridColumn& column = m_columns.at(section);
     if (role == Qt::DisplayRole)
         return column.title;
-    if (role == Qt::AccessibleTextRole)
-        return column.hasTwoLevels() ? column.upperTitle() + QStringLiteral(", ") + column.lowerTitle() : column.title;
-    return {};
+    if (role != Qt::AccessibleTextRole)
+        return {};
+    QString text =
+        column.hasTwoLevels() ? column.upperTitle() + QStringLiteral(", ") + column.lowerTitle() : column.title;
+    // The painted sort marker, in words.
+    if (m_markers && m_markers->marker(section) != SortMarker::None) {
+        text += m_markers->marker(section) == m_descending ? QStringLiteral(", сортировка по убыванию")
+                                                           : QStringLiteral(", сортировка по возрастанию");
+        if (m_markers->markedCount() > 1)
+            text += QStringLiteral(", номер %1").arg(m_markers->sortIndex(section));
+    }
+    return text;
+}
+
+void DatasetModel::setSortMarkers(const SortMarkers* markers, SortMarker descending)
+{
+    m_markers = markers;
+    m_descending = descending;
+    sortMarkersChanged();
+}
+
+void DatasetModel::sortMarkersChanged()
+{
+    if (!m_columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+bool DatasetModel::isEditable(int column) const
+{
+    return column >= m_fixedColumns && column < m_columns.size() && m_columns.at(column).editable &&
+           m_columns.at(column).kind != GridColumn::Kind::CheckBox && m_fieldIndexes.value(column, -1) >= 0 &&
+           m_dataset->isWritable();
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable; // read-only lists
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return isEditable(index.column()) ? flags | Qt::ItemIsEditable : flags;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows || !isEditable(index.column()))
+        return false;
+    QVariant typed = value;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) {
+            typed = QVariant();
+        } else if (m_columns.at(index.column()).kind == GridColumn::Kind::Integer) {
+            bool ok = false;
+            typed = text.toLongLong(&ok);
+            if (!ok)
+                return false;
+        }
+    }
+    const QVariant old = rawValue(index.row(), index.column());
+    if (old.isNull() == typed.isNull() && (typed.isNull() || old.toString() == typed.toString()))
+        return true;
+    if (m_check && !m_check(index.row() + 1, index.column(), typed))
+        return false;
+    m_dataset->setValueAt(index.row(), m_fieldIndexes.at(index.column()), typed);
+    return true;
 }

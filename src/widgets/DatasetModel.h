@@ -1,10 +1,13 @@
 #pragma once
 
 #include "store/Dataset.h"
+#include "widgets/SortMarkers.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QVector>
+
+#include <functional>
 
 // One column of a grid bound to a dataset. A title "Upper|Lower" has two levels: neighbouring columns with the same
 // upper part share one upper title.
@@ -14,7 +17,8 @@ struct GridColumn
     {
         Text,
         Date,
-        CheckBox
+        CheckBox,
+        Integer // shown as text; typed in with digits only (no sign, no fraction)
     };
     enum class Footer
     {
@@ -29,6 +33,11 @@ struct GridColumn
     Kind kind = Kind::Text;
     bool sortable = false;      // the title acts as a button that moves the column's sort marker
     bool verticalTitle = false; // the (lower) title is written turned by 90 degrees, reading upwards
+    bool editable = false;      // typed into when the dataset can be written (existing rows only)
+    // In a grid that fills its width: the column that takes the room first, until `widthSample` (a long value, in
+    // the grid's font) shows whole; what is left over then goes to the others in proportion to their widths.
+    bool stretch = false;
+    QString widthSample{};
     Footer footer = Footer::None;
     QString footerText{};  // Footer::Text
     QString footerField{}; // Footer::Sum: the dataset field summed over all rows
@@ -39,13 +48,17 @@ struct GridColumn
     QString lowerTitle() const { return hasTwoLevels() ? title.section(QLatin1Char('|'), 1) : title; }
 };
 
-// Shows the rows of a dataset; reset whenever the dataset's content changes.
+// Shows the rows of a dataset; reset whenever the dataset's content changes. Editable columns of a writable dataset
+// take typed values through setData: each passes the cell check first and is then written to the dataset.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     // The raw stored value of a cell, for sorting and tests.
     static constexpr int RawValueRole = Qt::UserRole + 1;
+    // Asked with a typed value (null for an emptied cell) before it is written; false refuses it and the old value
+    // stays. recNo is 1 for the first row in the current order; the hook shows its own message.
+    using CellCheck = std::function<bool(int recNo, int column, const QVariant& value)>;
 
     DatasetModel(Dataset* dataset, QVector<GridColumn> columns, QObject* parent = nullptr);
 
@@ -57,6 +70,17 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Writes an edited cell: a text as typed (an Integer column's digits), or a value. An unchanged value is taken
+    // without asking the check; a refused one returns false and changes nothing.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    void setCellCheck(CellCheck check) { m_check = std::move(check); }
+    // The first `count` columns are never edited (the grid's fixed columns).
+    void setFixedColumns(int count) { m_fixedColumns = count; }
+    bool isEditable(int column) const;
+    // The sort state a screen reader hears with each title; `descending` is the marker that sorts descending.
+    void setSortMarkers(const SortMarkers* markers, SortMarker descending);
+    void sortMarkersChanged();
 
     QString displayText(int row, int column) const;
     // The integer sum of a field over all rows; 0 when the dataset is empty, closed or has no such field.
@@ -70,4 +94,8 @@ private:
     QVector<GridColumn> m_columns;
     QVector<int> m_fieldIndexes; // column -> field index in the dataset's current result
     int m_rows = 0;
+    CellCheck m_check;
+    int m_fixedColumns = 0;
+    const SortMarkers* m_markers = nullptr;
+    SortMarker m_descending = SortMarker::Down;
 };

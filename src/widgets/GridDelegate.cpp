@@ -1,9 +1,16 @@
 #include "widgets/GridDelegate.h"
 
+#include "platform/ErrorDisplay.h"
 #include "widgets/DataGrid.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpressionValidator>
+
+#include <cmath>
 
 namespace {
 
@@ -11,7 +18,20 @@ constexpr int TextMargin = 3;
 
 } // namespace
 
-GridDelegate::GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+GridDelegate::GridDelegate(DataGrid* grid, QObject* parent)
+    : QStyledItemDelegate(parent ? parent : grid), m_grid(grid)
+{
+}
+
+QColor GridDelegate::textColorOn(const QColor& background)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = background.toRgb();
+    const double luminance =
+        0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    // Contrast ratios (L1 + 0.05) / (L2 + 0.05) against black and against white.
+    return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
+}
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -21,7 +41,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QPalette::ColorGroup group = opt.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
 
     painter->save();
-    painter->fillRect(opt.rect, m_grid->cellBackground(index.row(), index.column()));
+    const QColor background = m_grid->cellBackground(index.row(), index.column());
+    painter->fillRect(opt.rect, background);
     if (selected)
         painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
 
@@ -42,13 +63,22 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     } else if (!opt.text.isEmpty()) {
         const QRect textRect = opt.rect.adjusted(TextMargin, 0, -TextMargin, 0);
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(selected ? opt.palette.color(group, QPalette::HighlightedText) : textColorOn(background));
         const Qt::Alignment alignment = (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         // A text cut down to the ellipsis alone says less than its clipped beginning.
         QString shown = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width());
         if (shown == QStringLiteral("…"))
             shown = opt.text;
         painter->drawText(textRect, int(alignment), shown);
+    }
+    // Where the keys act (F3 sorts by this column), in a list that selects whole rows.
+    if (opt.state.testFlag(QStyle::State_HasFocus) && m_grid->selectionBehavior() == QAbstractItemView::SelectRows) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = opt.rect.adjusted(1, 1, -1, -1);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.backgroundColor = opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
     }
     painter->restore();
 }
@@ -63,4 +93,78 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 bool GridDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&)
 {
     return false; // read-only: a click on a check box changes nothing
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    const auto* model = m_grid->datasetModel();
+    if (model && index.column() < model->columns().size()) {
+        const GridColumn& column = model->columns().at(index.column());
+        editor->setAlignment((column.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        editor->setAccessibleName(column.hasTwoLevels() ? column.upperTitle() + QStringLiteral(", ") +
+                                                              column.lowerTitle()
+                                                        : column.title);
+        // Scores are whole and not negative: a sign, a point or a letter cannot be typed.
+        if (column.kind == GridColumn::Kind::Integer)
+            editor->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), editor));
+    }
+    editor->installEventFilter(const_cast<GridDelegate*>(this));
+    m_editor = editor;
+    m_editorIndex = index;
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setText(index.data(Qt::EditRole).toString());
+        edit->selectAll(); // typing replaces the value
+    }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+    commit(editor, index);
+}
+
+bool GridDelegate::commit(QWidget* editor, const QModelIndex& index) const
+{
+    QPointer<QLineEdit> edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit || !index.isValid() || m_committing)
+        return false;
+    auto* model = const_cast<QAbstractItemModel*>(index.model());
+    const QPersistentModelIndex cell(index);
+    bool written = false;
+    m_committing = true;
+    // An error of the store is shown, and the typed value goes the way of a refused one.
+    ErrorDisplay::run(m_grid, [&] { written = model->setData(cell, edit->text(), Qt::EditRole); });
+    m_committing = false;
+    if (!written && edit && cell.isValid())
+        setEditorData(edit, cell);
+    return written;
+}
+
+QLineEdit* GridDelegate::openEditor() const
+{
+    return m_editor;
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (!editor || editor != m_editor)
+        return QStyledItemDelegate::eventFilter(object, event);
+    // Never the base class's handling: it closes the editor on Enter, Escape, Tab and on leaving it.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return m_grid->editorKeyPress(editor, static_cast<QKeyEvent*>(event));
+    case QEvent::FocusOut:
+        m_grid->editorFocusOut(static_cast<QFocusEvent*>(event));
+        return false;
+    default:
+        return false;
+    }
 }
