@@ -26,6 +26,10 @@ TMain_DataModule::TMain_DataModule(const QString& programDir, QObject* parent)
       Check_Query(Main_Database, QStringLiteral("Check_Query")), m_programDir(programDir)
 {
     DB_Table.setSql(QStringLiteral("select DB_ID, DB_Name, Password from DB order by DB_ID"));
+    // A remembered row of the shared lists is found again by its key, also after the list was read anew.
+    DB_Table.setKeyField(QStringLiteral("DB_ID"));
+    Men_Query.setKeyField(QStringLiteral("Men_ID"));
+    Group_Query.setKeyField(QStringLiteral("Group_ID"));
     Men_Query.setSql(MenQueryBase);
     Men_Query.setParam(QStringLiteral("Group_ID"), 0);
     Temp_Table.setSql(QStringLiteral("select * from USER order by Men_ID"));
