@@ -99,21 +99,27 @@ void TestStartup::missingDbFolderShowsOneMessageAndEnds()
 {
     InstalledFolder folder(false);
     MessageRecorder messages;
-    bool splashOnScreen = false;
+    bool splashPainted = false;
+    bool splashCovers = true;
     bool chooserOnScreen = false;
     int progress = -1;
     messages.onShow = [&](const Messages::Request&) {
-        splashOnScreen = anyVisible("TSplash_Form");
         chooserOnScreen = anyVisible("TDB_Form");
-        if (auto* splash = shownWindow<TSplash_Form>())
-            progress = splash->progress();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* splash = qobject_cast<TSplash_Form*>(widget)) {
+                progress = splash->progress();
+                splashPainted = splash->wasPainted();
+                splashCovers = splash->isVisible();
+            }
+        }
     };
     QCOMPARE(runProgram(folder.dir.path()), 1);
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].text, QStringLiteral("Не могу открыть базу данных! Не существует папки DB!"));
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
-    QVERIFY(splashOnScreen);
     QCOMPARE(progress, 1); // painted and advanced before the store was touched
+    QVERIFY(splashPainted);
+    QVERIFY(!splashCovers); // the splash stays on top: it is out of the way of the message
     QVERIFY(!chooserOnScreen);
     QVERIFY(!QDir(folder.dir.path()).exists(QStringLiteral("DB"))); // nothing created
     QVERIFY(!anyVisible("TSplash_Form"));

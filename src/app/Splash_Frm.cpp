@@ -4,8 +4,11 @@
 #include "platform/DialogFrame.h"
 #include "ui_Splash_Frm.h"
 
-#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QThread>
+#include <QWindow>
 
 TSplash_Form::TSplash_Form(QWidget* parent) : QWidget(parent), ui(new Ui::TSplash_Form)
 {
@@ -37,9 +40,27 @@ void TSplash_Form::showNow()
     DialogFrame::centerOnScreen(this, size());
     show();
     raise();
+    // The window system maps the window and asks for its picture only some round trips later (through the window
+    // manager, if there is one), and start-up then blocks on the store: wait here until the window has been painted
+    // on the screen, for a short while at the most.
+    const QDeadlineTimer deadline(500);
+    while (!(FPainted && windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
     repaint();
-    // Let the window system map and paint the window before start-up goes on.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QGuiApplication::sync(); // the picture has reached the display before the store is touched
+}
+
+void TSplash_Form::paintEvent(QPaintEvent* event)
+{
+    FPainted = true;
+    QWidget::paintEvent(event);
+}
+
+bool TSplash_Form::wasPainted() const
+{
+    return FPainted;
 }
 
 void TSplash_Form::stepIt()

@@ -35,12 +35,14 @@ int runProgram(const QString& programDir)
     DataModuleScope data(programDir);
     try {
         if (!data.module->DataModuleCreate()) {
-            Messages::error(splash.get(), ProgramInfo::Title,
+            splash->hide(); // it stays on top: it would cover the middle of the message
+            Messages::error(nullptr, ProgramInfo::Title,
                             QStringLiteral("Не могу открыть базу данных! Не существует папки DB!"));
             return 1;
         }
     } catch (const std::exception& e) {
-        ErrorDisplay::show(splash.get(), QString::fromStdString(e.what()));
+        splash->hide();
+        ErrorDisplay::show(nullptr, QString::fromStdString(e.what()));
         return 1;
     }
     splash->stepIt();
