@@ -13,19 +13,25 @@ void apply(QWidget* dialog)
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
-void fitCaption(QWidget* dialog)
+int captionWidth(const QWidget* dialog)
 {
     // The window manager draws the caption in a font of its own, often bold: measure with the bolder of the title-bar
-    // font and the dialog's, and leave room for the window icon, the close box and the frame.
+    // font and the dialog's, and leave room for the window icon, the buttons the window manager adds (some show
+    // minimise and maximise even when asked for a close box only) and the frame.
     int width = 0;
     for (QFont font : {QApplication::font("QMdiSubWindowTitleBar"), dialog->font()}) {
         font.setBold(true);
         const QFontMetrics metrics(font);
-        width = qMax(width, metrics.horizontalAdvance(dialog->windowTitle()) + 6 * metrics.height());
+        width = qMax(width, metrics.horizontalAdvance(dialog->windowTitle()) + 8 * metrics.height());
     }
     if (const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
         width = qMin(width, screen->availableGeometry().width());
-    dialog->setMinimumWidth(qMax(dialog->minimumWidth(), qMin(width, dialog->maximumWidth())));
+    return width;
+}
+
+void fitCaption(QWidget* dialog)
+{
+    dialog->setMinimumWidth(qMax(dialog->minimumWidth(), qMin(captionWidth(dialog), dialog->maximumWidth())));
 }
 
 void centerOnScreen(QWidget* window)

@@ -9,6 +9,8 @@ void apply(QWidget* dialog);
 // Makes the dialog at least wide enough for the window manager to show its whole caption beside the close box, but
 // no wider than the screen.
 void fitCaption(QWidget* dialog);
+// The width fitCaption() gives at the least.
+int captionWidth(const QWidget* dialog);
 // Centres a window of the given size (its current size when none, fitted to its caption) on the screen it is on.
 void centerOnScreen(QWidget* window);
 void centerOnScreen(QWidget* window, const QSize& size);

@@ -1,15 +1,18 @@
 #include "platform/Messages.h"
 
+#include "platform/DialogFrame.h"
 #include "platform/TextLimit.h"
 
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 
 namespace Messages {
 namespace {
 
-// A message box that fits the screen: QMessageBox bounds its width but not its height, so a text too long for the
-// screen is cut with "…" until the box fits.
+// A message box that shows its whole caption and fits the screen: QMessageBox bounds its width but not its height,
+// so a text too long for the screen is cut with "…" until the box fits.
 class FittingBox : public QMessageBox
 {
 public:
@@ -18,6 +21,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
+        // QMessageBox fixes its size to what its layout needs: a caption longer than the text widens the buttons' row.
+        if (auto* buttons = findChild<QDialogButtonBox*>()) {
+            const QMargins margins = layout()->contentsMargins();
+            buttons->setMinimumWidth(DialogFrame::captionWidth(this) - margins.left() - margins.right());
+        }
         QMessageBox::showEvent(event); // sizes the box to its text
         if (!screen())
             return;
