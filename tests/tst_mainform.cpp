@@ -12,7 +12,9 @@
 #include "platform/ProfileFile.h"
 #include "platform/Shell.h"
 #include "support/TestSupport.h"
+#include "platform/Placement.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DesignScale.h"
 #include "widgets/GridHeader.h"
 #include "widgets/SortMarkers.h"
 
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QScopeGuard>
@@ -123,7 +127,12 @@ class TestMainForm : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { initKoltraResources(); }
+    void initTestCase()
+    {
+        // The window's placement goes to a test folder, not the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        initKoltraResources();
+    }
 
     void storeFailureWhileListsRerunShowsOneMessage();
     void rowsGoneUnderAnotherCopy();
@@ -136,6 +145,9 @@ private slots:
     void memberStaysSelectedAndColoursFollowTheOrder();
     void footerCountsParticipantsAndExperts();
     void titlesShowWholeAndMembersFillTheirList();
+    void namesAndDatesShowWholeAtTheDefaultSize();
+    void splitterWidthIsKeptWithinTheWindow_data();
+    void splitterWidthIsKeptWithinTheWindow();
     void statusBarShowsTheGroupComment();
     void deleteKeyRemovesTheMemberWithItsScores();
     void removingAGroupTakesItsMembersAndScores();
@@ -329,10 +341,115 @@ void TestMainForm::titlesShowWholeAndMembersFillTheirList()
         else
             QVERIFY(total > grid->viewport()->width()); // the group list keeps its widths and scrolls
     }
-    // A wider member list gives the room to the columns in proportion to their design widths.
-    const int nameWidth = f.main->Data_Grid->columnWidth(1);
-    f.main->Splitter1->setSizes({150, f.main->Splitter1->width() - 150});
-    QVERIFY(f.main->Data_Grid->columnWidth(1) > nameWidth);
+    // A much wider member list: the names get more room, the check-box columns none.
+    DataGrid* members = f.main->Data_Grid;
+    const int nameWidth = members->columnWidth(1);
+    const int memberWidth = members->columnWidth(2);
+    f.main->resize(1250, f.main->height());
+    f.main->Splitter1->setSizes({150, f.main->Splitter1->width() - 150 - f.main->Splitter1->handleWidth()});
+    QVERIFY(members->width() > 1000);
+    QVERIFY(members->columnWidth(1) > nameWidth);
+    QVERIFY(members->columnWidth(2) >= memberWidth);
+    QVERIFY(members->columnWidth(2) <= qMax(memberWidth, DesignScale::scaled(78, members->font())));
+}
+
+namespace {
+// The window's default size: nothing saved about its placement.
+void forgetPlacement()
+{
+    Placement::userSettings()->remove(QStringLiteral("Form"));
+}
+} // namespace
+
+void TestMainForm::namesAndDatesShowWholeAtTheDefaultSize()
+{
+    forgetPlacement();
+    const QString longName = QStringLiteral("Константинопольская Александра Вячеславовна");
+    MainFixture f([&](Database& db) {
+        fillDemo(db);
+        db.exec(QStringLiteral("update \"GROUP\" set Group_Name = 'Проектная группа 7Б' where Group_ID = 10"));
+        // Enough members for a vertical scroll bar.
+        for (int n = 5; n <= 40; ++n)
+            db.exec(QStringLiteral("insert into USER (Men_ID, Group_ID, NumberInList, FIO, IsMember, IsExpert, "
+                                   "Comments, IsMemberN, IsExpertN) values (:id, 10, :n, :fio, 1, 0, '', 1, 0)"),
+                    {{QStringLiteral("id"), 200 + n}, {QStringLiteral("n"), n}, {QStringLiteral("fio"), longName}});
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+    // The design size grown with the font: wider than designed, as the font is.
+    QVERIFY(DesignScale::factor(f.main->font()) > 1.0);
+    QCOMPARE(f.main->size(), DesignScale::scaled(TMain_Form::DesignSize, f.main->font()));
+
+    DataGrid* members = f.main->Data_Grid;
+    DataGrid* groups = f.main->Group_Grid;
+    const auto fits = [](DataGrid* grid, int column, const QString& text) {
+        return grid->fontMetrics().horizontalAdvance(text) + 6 <= grid->columnWidth(column);
+    };
+    const auto checkLayout = [&] {
+        QVERIFY(members->verticalScrollBar()->isVisible());
+        QVERIFY2(fits(members, 1, longName), qPrintable(QString::number(members->columnWidth(1))));
+        QCOMPARE(members->columnWidth(0) + members->columnWidth(1) + members->columnWidth(2) +
+                     members->columnWidth(3) + members->columnWidth(4),
+                 members->viewport()->width());
+        // The check-box columns are as wide as their titles, no wider: the room went to the names.
+        for (int c : {2, 3})
+            QCOMPARE(members->columnWidth(c), members->titleHeader()->titleWidthHint(c));
+        for (int row = 0; row < groups->model()->rowCount(); ++row) {
+            QVERIFY(fits(groups, 0, groups->model()->index(row, 0).data().toString()));
+            QVERIFY(fits(groups, 1, groups->model()->index(row, 1).data().toString()));
+        }
+        QVERIFY(groups->columnWidth(1) >= groups->titleHeader()->titleWidthHint(1)); // "Дата опроса"
+    };
+    checkLayout();
+    // Maximised, the names still show whole.
+    f.main->showMaximized();
+    QTRY_VERIFY(f.main->isMaximized());
+    QTRY_VERIFY(f.main->width() > DesignScale::scaled(TMain_Form::DesignSize, f.main->font()).width());
+    checkLayout();
+}
+
+void TestMainForm::splitterWidthIsKeptWithinTheWindow_data()
+{
+    // What was saved as the group list's width, and what it is at the next start (-1: as saved).
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("as saved") << 300 << "saved";
+    QTest::newRow("nothing saved") << 0 << "design";
+    QTest::newRow("too narrow") << 5 << "least groups";
+    QTest::newRow("too wide for the member list") << 5000 << "least members";
+    QTest::newRow("negative") << -40 << "design";
+}
+
+void TestMainForm::splitterWidthIsKeptWithinTheWindow()
+{
+    QFETCH(int, saved);
+    QFETCH(QString, expected);
+    forgetPlacement();
+    MainFixture f([&](Database& db) {
+        fillDemo(db);
+        Settings::write(Settings::Splitter, saved);
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+    const QFont font = f.main->font();
+    const int total = f.main->Splitter1->sizes().at(0) + f.main->Splitter1->sizes().at(1);
+    const int groupWidth = f.main->Splitter1->sizes().at(0);
+    if (expected == QLatin1String("saved"))
+        QCOMPARE(groupWidth, saved);
+    else if (expected == QLatin1String("design"))
+        QCOMPARE(total - groupWidth,
+                 qMax(DesignScale::scaled(TMain_Form::MemberListWidth, font), f.main->Data_Grid->fittingWidth()));
+    else if (expected == QLatin1String("least groups"))
+        QCOMPARE(groupWidth, DesignScale::scaled(100, font));
+    else
+        QCOMPARE(total - groupWidth, DesignScale::scaled(300, font));
+
+    // What the window closes with is what the next one starts with.
+    f.main->Splitter1->setSizes({250, total - 250});
+    f.main->close();
+    QCOMPARE(Settings::read(Settings::Splitter), 250);
+    f.main = std::make_unique<TMain_Form>();
+    f.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+    QCOMPARE(f.main->Splitter1->sizes().at(0), 250);
 }
 
 void TestMainForm::statusBarShowsTheGroupComment()
@@ -720,5 +837,24 @@ void TestMainForm::rowsGoneUnderAnotherCopy()
     QCOMPARE(f.count("select count(*) from USER where FIO = 'Новикова Нина'"), 0);
 }
 
-QTEST_MAIN(TestMainForm)
+// The main window's default size is larger than the offscreen platform's own 800 × 600 screen: the tests run on a
+// screen of a usual desktop's size.
+int main(int argc, char** argv)
+{
+    QTemporaryDir screens;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        QFile config(screens.filePath(QStringLiteral("screens.json")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1280, "height": 1024,
+                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+        }
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainForm test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainform.moc"

@@ -7,6 +7,7 @@
 #include "platform/Placement.h"
 #include "platform/SystemColors.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DesignScale.h"
 #include "widgets/SortMarkers.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -163,6 +165,7 @@ void TMain_Form::createLists()
     groupColumns[0].sortable = true;
     groupColumns[1].sortable = true;
     Group_Grid->bind(&dm.Group_Query, groupColumns);
+    Group_Grid->setDescendingMarker(SortMarker::Up); // here a down marker sorts ascending
     Group_Grid->setTitleStyle(QColor(Qt::darkBlue), true);
     Group_Grid->setWidenToTitles(true);
 
@@ -177,6 +180,9 @@ void TMain_Form::createLists()
         {QStringLiteral("Comments"), QStringLiteral("Комментарии"), 200}};
     for (int c = 0; c < 4; ++c)
         menColumns[c].sortable = true;
+    // Names show whole first; the check-box columns keep their titles' widths.
+    menColumns[1].stretch = true;
+    menColumns[1].widthSample = QStringLiteral("Константинопольская Александра Вячеславовна");
     menColumns[1].footer = GridColumn::Footer::Text;
     menColumns[1].footerText = QStringLiteral("Всего:");
     menColumns[1].footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -194,7 +200,8 @@ void TMain_Form::createLists()
     // On a resize the member list keeps its width; only the splitter changes it.
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({DesignSize.width() - 583 - 4, 583});
+    Splitter1->setSizes({DesignScale::scaled(DesignSize.width() - MemberListWidth, font()) - Splitter1->handleWidth(),
+                         DesignScale::scaled(MemberListWidth, font())});
     setCentralWidget(Splitter1);
 
     connect(&dm.Group_Query, &Dataset::changed, this, &TMain_Form::Group_DataSourceDataChange);
@@ -242,7 +249,25 @@ void TMain_Form::FormCreate()
     FSecondColor = Settings::read(Settings::SecondColor);
     ErrorDisplay::setRecordGoneHandler([this] { ErrorDisplay::run(this, [this] { reloadLists(); }); });
     m_placementStore = Placement::userSettings();
-    m_placedState = Placement::restore(this, *m_placementStore, DesignSize);
+    // The design size grown with the desktop font, on the screen.
+    QSize size = DesignScale::scaled(DesignSize, font());
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    m_placedState = Placement::restore(this, *m_placementStore, size);
+    placeSplitter(Settings::read(Settings::Splitter));
+}
+
+void TMain_Form::placeSplitter(int groupListWidth)
+{
+    // The window's width is known here, before it is shown; the lists share it, the member list keeping enough
+    // for numbers and names and the group list a little. No saved width (0): the member list as designed, or as
+    // wide as its titles and a long name need.
+    const int total = width() - Splitter1->handleWidth();
+    const int members = qMax(DesignScale::scaled(MemberListWidth, font()), Data_Grid->fittingWidth());
+    int groups = groupListWidth > 0 ? groupListWidth : total - members;
+    const int leastGroups = qMin(DesignScale::scaled(100, font()), total / 3);
+    groups = qMax(leastGroups, qMin(groups, total - DesignScale::scaled(300, font())));
+    Splitter1->setSizes({groups, total - groups});
 }
 
 void TMain_Form::showPlaced()

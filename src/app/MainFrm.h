@@ -20,7 +20,9 @@ class TMain_Form : public QMainWindow
 {
     Q_OBJECT
 public:
+    // For the 8 pt font of another system; scaled with the desktop font (DesignScale).
     static constexpr QSize DesignSize{798, 538};
+    static constexpr int MemberListWidth = 583;
 
     explicit TMain_Form(QWidget* parent = nullptr);
     ~TMain_Form() override;
@@ -73,6 +75,8 @@ private:
     void connectCommands();
     void FormCreate();
     void FormClose();
+    // The group list `groupListWidth` wide (0: as designed), within what leaves both lists usable.
+    void placeSplitter(int groupListWidth);
 
     void Group_DataSourceDataChange();
     void Men_DataSourceDataChange();

@@ -313,13 +313,10 @@ void DataGrid::fitColumns()
             if (isColumnHidden(c))
                 continue;
             wanted[c] = qMax(least[c], scaledWidth(c));
-            if (c == stretch) {
-                const QString& sample = columns.at(c).widthSample;
-                if (!sample.isEmpty())
-                    wanted[c] = qMax(wanted[c], fontMetrics().horizontalAdvance(sample) + 8);
-            } else {
+            if (c == stretch)
+                wanted[c] = qMax(wanted[c], sampleWidth(c));
+            else
                 othersWant += wanted[c] - least[c];
-            }
             widths[c] = least[c];
         }
         int room = available - leastTotal;
@@ -369,6 +366,28 @@ void DataGrid::fitColumns()
         setColumnWidth(c, qMax(8, width));
         used += width;
     }
+}
+
+int DataGrid::sampleWidth(int column) const
+{
+    const QString& sample = m_model->columns().at(column).widthSample;
+    return sample.isEmpty() ? 0 : fontMetrics().horizontalAdvance(sample) + 8;
+}
+
+int DataGrid::fittingWidth() const
+{
+    if (!m_model)
+        return 0;
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        if (m_sizing == ColumnSizing::Fixed)
+            width += columnWidth(c);
+        else
+            width += qMax(m_header->titleWidthHint(c), m_model->columns().at(c).stretch ? sampleWidth(c) : 0);
+    }
+    return width;
 }
 
 int DataGrid::scaledWidth(int column) const

@@ -59,6 +59,9 @@ public:
     // Fixed columns: the design widths were made for a smaller desktop font, so a column may be widened to show
     // its title whole. Off by default: some grids cut their titles on purpose and show them as tips.
     void setWidenToTitles(bool widen);
+    // The width (frame and vertical scroll bar included) at which every title shows whole, and in a filling grid the
+    // stretching column's sample too, or in a grid of fixed widths every column.
+    int fittingWidth() const;
 
     void setFooterVisible(bool visible);
     bool isFooterVisible() const { return m_footerVisible; }
@@ -117,6 +120,7 @@ private:
     void updateEditMode();
     void leaveGrid(bool forward);
     int scaledWidth(int column) const;
+    int sampleWidth(int column) const;
     int fixedWidth() const;
 
     void followDataset();
