@@ -375,9 +375,11 @@ void TestMainForm::namesAndDatesShowWholeAtTheDefaultSize()
                     {{QStringLiteral("id"), 200 + n}, {QStringLiteral("n"), n}, {QStringLiteral("fio"), longName}});
     });
     QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
-    // The design size grown with the font: wider than designed, as the font is.
-    QVERIFY(DesignScale::factor(f.main->font()) > 1.0);
-    QCOMPARE(f.main->size(), DesignScale::scaled(TMain_Form::DesignSize, f.main->font()));
+    // The design size grown with the font: larger than designed, as the font is.
+    const QSize scaled = DesignScale::scaled(TMain_Form::DesignSize, f.main->font());
+    QVERIFY(scaled.width() > TMain_Form::DesignSize.width());
+    QCOMPARE(f.main->height(), scaled.height());
+    QVERIFY(f.main->width() >= scaled.width());
 
     DataGrid* members = f.main->Data_Grid;
     DataGrid* groups = f.main->Group_Grid;
@@ -393,18 +395,22 @@ void TestMainForm::namesAndDatesShowWholeAtTheDefaultSize()
         // The check-box columns are as wide as their titles, no wider: the room went to the names.
         for (int c : {2, 3})
             QCOMPARE(members->columnWidth(c), members->titleHeader()->titleWidthHint(c));
+        // The groups' names and dates are in view, whole, without scrolling sideways.
         for (int row = 0; row < groups->model()->rowCount(); ++row) {
             QVERIFY(fits(groups, 0, groups->model()->index(row, 0).data().toString()));
             QVERIFY(fits(groups, 1, groups->model()->index(row, 1).data().toString()));
         }
         QVERIFY(groups->columnWidth(1) >= groups->titleHeader()->titleWidthHint(1)); // "Дата опроса"
+        QVERIFY(groups->columnViewportPosition(1) + groups->columnWidth(1) <= groups->viewport()->width());
     };
     checkLayout();
     // Maximised, the names still show whole.
     f.main->showMaximized();
     QTRY_VERIFY(f.main->isMaximized());
-    QTRY_VERIFY(f.main->width() > DesignScale::scaled(TMain_Form::DesignSize, f.main->font()).width());
+    QTRY_VERIFY(f.main->width() > scaled.width() + 100);
     checkLayout();
+    // The room the group list gained went to the names.
+    QCOMPARE(groups->columnWidth(0) + groups->columnWidth(1) + groups->columnWidth(2), groups->viewport()->width());
 }
 
 void TestMainForm::splitterWidthIsKeptWithinTheWindow_data()

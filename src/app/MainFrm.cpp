@@ -163,6 +163,7 @@ void TMain_Form::createLists()
         {QStringLiteral("Date_Test"), QStringLiteral("Дата опроса"), 96, left, GridColumn::Kind::Date},
         {QStringLiteral("Comments"), QStringLiteral("Комментарии"), 150}};
     groupColumns[0].sortable = true;
+    groupColumns[0].stretch = true; // a wider list shows longer names
     groupColumns[1].sortable = true;
     Group_Grid->bind(&dm.Group_Query, groupColumns);
     Group_Grid->setDescendingMarker(SortMarker::Up); // here a down marker sorts ascending
@@ -249,8 +250,11 @@ void TMain_Form::FormCreate()
     FSecondColor = Settings::read(Settings::SecondColor);
     ErrorDisplay::setRecordGoneHandler([this] { ErrorDisplay::run(this, [this] { reloadLists(); }); });
     m_placementStore = Placement::userSettings();
-    // The design size grown with the desktop font, on the screen.
+    // The design size grown with the desktop font, wide enough for the groups' names and dates beside the
+    // members, on the screen.
     QSize size = DesignScale::scaled(DesignSize, font());
+    const int groups = Group_Grid->columnWidth(0) + Group_Grid->columnWidth(1) + 2 * Group_Grid->frameWidth();
+    size.setWidth(qMax(size.width(), groups + Splitter1->handleWidth() + memberListWidth()));
     if (const QScreen* screen = this->screen())
         size = size.boundedTo(screen->availableGeometry().size());
     m_placedState = Placement::restore(this, *m_placementStore, size);
@@ -263,11 +267,15 @@ void TMain_Form::placeSplitter(int groupListWidth)
     // for numbers and names and the group list a little. No saved width (0): the member list as designed, or as
     // wide as its titles and a long name need.
     const int total = width() - Splitter1->handleWidth();
-    const int members = qMax(DesignScale::scaled(MemberListWidth, font()), Data_Grid->fittingWidth());
-    int groups = groupListWidth > 0 ? groupListWidth : total - members;
+    int groups = groupListWidth > 0 ? groupListWidth : total - memberListWidth();
     const int leastGroups = qMin(DesignScale::scaled(100, font()), total / 3);
     groups = qMax(leastGroups, qMin(groups, total - DesignScale::scaled(300, font())));
     Splitter1->setSizes({groups, total - groups});
+}
+
+int TMain_Form::memberListWidth() const
+{
+    return qMax(DesignScale::scaled(MemberListWidth, font()), Data_Grid->fittingWidth());
 }
 
 void TMain_Form::showPlaced()

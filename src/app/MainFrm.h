@@ -77,6 +77,8 @@ private:
     void FormClose();
     // The group list `groupListWidth` wide (0: as designed), within what leaves both lists usable.
     void placeSplitter(int groupListWidth);
+    // The member list's width as designed, or as wide as its titles and a long name need.
+    int memberListWidth() const;
 
     void Group_DataSourceDataChange();
     void Men_DataSourceDataChange();

@@ -262,6 +262,7 @@ void DataGrid::setWidenToTitles(bool widen)
 {
     m_widenToTitles = widen;
     setDesignWidths();
+    fitColumns();
 }
 
 void DataGrid::setDesignWidths()
@@ -269,17 +270,36 @@ void DataGrid::setDesignWidths()
     if (!m_model)
         return;
     const QVector<GridColumn>& columns = m_model->columns();
-    for (int c = 0; c < columns.size(); ++c) {
-        const int width = scaledWidth(c);
-        const bool widen = m_widenToTitles && m_sizing == ColumnSizing::Fixed;
-        setColumnWidth(c, widen ? qMax(width, m_header->titleWidthHint(c)) : width);
-    }
+    for (int c = 0; c < columns.size(); ++c)
+        setColumnWidth(c, fixedDesignWidth(c));
+}
+
+int DataGrid::fixedDesignWidth(int column) const
+{
+    const int width = scaledWidth(column);
+    const bool widen = m_widenToTitles && m_sizing == ColumnSizing::Fixed;
+    return widen ? qMax(width, m_header->titleWidthHint(column)) : width;
 }
 
 void DataGrid::fitColumns()
 {
-    if (m_sizing != ColumnSizing::Fill || !m_model)
+    if (!m_model)
         return;
+    if (m_sizing == ColumnSizing::Fixed) {
+        // Widths as designed; a stretching column takes the room the others leave over.
+        int stretch = -1;
+        int total = 0;
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            if (isColumnHidden(c))
+                continue;
+            if (stretch < 0 && m_model->columns().at(c).stretch)
+                stretch = c;
+            total += fixedDesignWidth(c);
+        }
+        if (stretch >= 0)
+            setColumnWidth(stretch, fixedDesignWidth(stretch) + qMax(0, viewport()->width() - total));
+        return;
+    }
     const QVector<GridColumn>& columns = m_model->columns();
     int designTotal = 0;
     int lastShown = -1;

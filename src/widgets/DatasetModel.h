@@ -35,7 +35,8 @@ struct GridColumn
     bool verticalTitle = false; // the (lower) title is written turned by 90 degrees, reading upwards
     bool editable = false;      // typed into when the dataset can be written (existing rows only)
     // In a grid that fills its width: the column that takes the room first, until `widthSample` (a long value, in
-    // the grid's font) shows whole; what is left over then goes to the others in proportion to their widths.
+    // the grid's font) shows whole; what is left over then goes to the others in proportion to their widths. In a
+    // grid of fixed widths: the column that takes what room the others leave.
     bool stretch = false;
     QString widthSample{};
     Footer footer = Footer::None;
