@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -348,13 +349,16 @@ void TestStartup::failedSplitterWriteIsReportedAndWindowCloses()
 {
     ProgramFolder folder;
     const QString ini = Settings::filePath();
+    int groupListWidth = -1;
     {
         TMain_Form main;
         main.show();
+        groupListWidth = main.Splitter1->sizes().value(0);
         main.close();
     }
+    QVERIFY(groupListWidth > 0);
     QCOMPARE(ProfileFile(ini).readInteger(QStringLiteral("Interface"), QStringLiteral("Splitter"), -1),
-             TMain_Form::DesignSize.width() - 583 - 4);
+             groupListWidth);
 
     QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     MessageRecorder messages;
