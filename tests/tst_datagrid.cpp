@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -234,6 +235,7 @@ private slots:
     void rendersAllFeatures();
     void typedScoresLandInTheTable();
     void refusedScoreKeepsTheOldValue();
+    void refusalMessageBoxShowsOnce();
     void scoreCellsTakeDigitsOnly_data();
     void scoreCellsTakeDigitsOnly();
     void listsOfReadOnlyDatasetsAreNotEdited();
@@ -762,6 +764,38 @@ void TestDataGrid::refusedScoreKeepsTheOldValue()
     QVERIFY(grid->commitEdit());
     QCOMPARE(asked.size(), 1);
     QCOMPARE(scores.stored(QStringLiteral("Ball_M"), 7).toInt(), 10);
+}
+
+void TestDataGrid::refusalMessageBoxShowsOnce()
+{
+    // A real modal message box from the check takes the focus from the editor while the value is being written.
+    ScoreTable scores;
+    EntryWindow w(scores);
+    int shown = 0;
+    w.grid->setCellCheck([&](int, int, const QVariant&) {
+        ++shown;
+        whenShown<QMessageBox>([](QMessageBox* box) { box->accept(); });
+        QMessageBox::warning(&w.window, QStringLiteral("Ошибка"), QStringLiteral("Неверная оценка!"));
+        return false;
+    });
+    QWidget::setTabOrder(w.other, w.grid); // the line edit first: a window without a focus child would pick it
+    QVERIFY(w.ready());
+    w.grid->setCurrentCell(0, 2);
+    typeText(w.grid->editor(), QStringLiteral("99"));
+    QTest::keyClick(w.grid->editor(), Qt::Key_Down);
+    QCOMPARE(shown, 1);
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 5).toInt(), 3);
+    QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(1, 2));
+    // The window manager gives the window back its activation; the focus is where it was, in the grid.
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(w.grid->isEditing());
+
+    typeText(w.grid->editor(), QStringLiteral("98"));
+    QTest::mouseClick(w.other, Qt::LeftButton);
+    QCOMPARE(shown, 2);
+    QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 6).toInt(), 3);
+    QCOMPARE(w.grid->editor()->text(), QStringLiteral("3"));
 }
 
 void TestDataGrid::scoreCellsTakeDigitsOnly_data()
