@@ -937,6 +937,15 @@ void TestDataGrid::textReadsOnDarkAndLightRows()
     QVERIFY(hasColour(1, Qt::black));
     QVERIFY(!hasColour(1, Qt::white));
     QVERIFY(hasColour(2, grid.palette().color(QPalette::Active, QPalette::HighlightedText)));
+
+    // The open editor of a score on a dark row writes in white.
+    ScoreTable scores;
+    EntryWindow w(scores);
+    w.grid->setRowBackground(QColor(40, 40, 90));
+    QVERIFY(w.ready());
+    w.grid->setCurrentCell(0, 2);
+    QCOMPARE(w.grid->editor()->palette().color(QPalette::Base), QColor(40, 40, 90));
+    QCOMPARE(w.grid->editor()->palette().color(QPalette::Text), QColor(Qt::white));
 }
 
 void TestDataGrid::sortStateAndFooterReachAScreenReader()

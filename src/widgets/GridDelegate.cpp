@@ -111,6 +111,12 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             editor->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), editor));
     }
+    // The cell's colour and a text colour that reads on it, as when painted.
+    QPalette pal = editor->palette();
+    const QColor background = m_grid->cellBackground(index.row(), index.column());
+    pal.setColor(QPalette::Base, background);
+    pal.setColor(QPalette::Text, textColorOn(background));
+    editor->setPalette(pal);
     editor->installEventFilter(const_cast<GridDelegate*>(this));
     m_editor = editor;
     m_editorIndex = index;
