@@ -14,6 +14,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -82,6 +83,7 @@ private slots:
     void writeInteger_data();
     void writeInteger();
     void writeCreatesMissingFile();
+    void unchangedValueIsNotRewritten();
     void writeFailure_data();
     void writeFailure();
     void shortWriteIsAFailure();
@@ -281,6 +283,24 @@ void TestProfileFile::writeCreatesMissingFile()
     QCOMPARE(readBytes(filePath()), "[Interface]" + NewFileBreak + "A=1" + NewFileBreak + "B=3" + NewFileBreak +
                                         "[Other]" + NewFileBreak + "X=-2" + NewFileBreak);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Koltra.ini"});
+}
+
+void TestProfileFile::unchangedValueIsNotRewritten()
+{
+    // Writing the value the file holds already leaves the file alone: the main window's close need not wait for a
+    // new file to reach the disk. A new file replaces the old one, so its inode tells whether it was written.
+    const auto inode = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(filePath()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ProfileFile profile(filePath());
+    profile.writeInteger("Interface", "Splitter", 250);
+    const ino_t first = inode();
+    profile.writeInteger("Interface", "splitter", 250);
+    QCOMPARE(inode(), first);
+    profile.writeInteger("Interface", "Splitter", 251);
+    QVERIFY(inode() != first);
+    QCOMPARE(profile.readInteger("Interface", "Splitter", 0), 251);
 }
 
 void TestProfileFile::writeFailure_data()

@@ -99,16 +99,23 @@ void save(QWidget* window, QSettings& settings)
                                                       : SW_SHOWNORMAL;
     const QString normPos = rectText(window->normalGeometry());
     const QString minMaxPos = QStringLiteral("-1,-1,-1,-1");
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("FormVersion"), QStringLiteral("0")},
+        {QStringLiteral("Flags"), QStringLiteral("0")},
+        {QStringLiteral("ShowCmd"), QString::number(showCmd)},
+        {QStringLiteral("PixelsPerInch"), QString::number(screenDpi(window))},
+        {QStringLiteral("MinMaxPos"), minMaxPos},
+        {QStringLiteral("MinMaxPos") + screenSuffix(window), minMaxPos},
+        {QStringLiteral("NormPos"), normPos},
+        {QStringLiteral("NormPos") + screenSuffix(window), normPos},
+        {QStringLiteral("Visible"), QStringLiteral("1")},
+    };
+    // Only what changed is written: an unchanged placement costs the close no file write and no wait for the disk.
     settings.beginGroup(QStringLiteral("Form"));
-    settings.setValue(QStringLiteral("FormVersion"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("Flags"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("ShowCmd"), QString::number(showCmd));
-    settings.setValue(QStringLiteral("PixelsPerInch"), QString::number(screenDpi(window)));
-    settings.setValue(QStringLiteral("MinMaxPos"), minMaxPos);
-    settings.setValue(QStringLiteral("MinMaxPos") + screenSuffix(window), minMaxPos);
-    settings.setValue(QStringLiteral("NormPos"), normPos);
-    settings.setValue(QStringLiteral("NormPos") + screenSuffix(window), normPos);
-    settings.setValue(QStringLiteral("Visible"), QStringLiteral("1"));
+    for (const auto& [key, value] : values) {
+        if (settings.value(key).toString() != value)
+            settings.setValue(key, value);
+    }
     settings.endGroup();
     settings.sync();
 }

@@ -201,6 +201,9 @@ void ProfileFile::writeInteger(const QString& section, const QString& key, int v
     const Location loc = locate(data, section, key);
     QByteArray out;
     if (loc.keyFound) {
+        // The value is there already: nothing to write, and no wait for the disk (the main window's close writes).
+        if (QByteArrayView(data).sliced(loc.valueBegin, loc.valueEnd - loc.valueBegin) == number)
+            return;
         out = data.left(loc.valueBegin) + number + data.mid(loc.valueEnd);
     } else {
         const QByteArray keyLine = key.toUtf8() + '=' + number;
