@@ -99,7 +99,7 @@ signals:
 protected:
     // Stores one field of one row and returns the value as stored; the caller then updates the row in memory.
     virtual QVariant writeValue(int row, int column, const QVariant& value);
-    int currentRow() const { return m_current; }
+    Database& database() const { return m_db; }
 
 private:
     int requireField(const QString& field) const;

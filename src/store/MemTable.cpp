@@ -30,7 +30,7 @@ QVariant storedValue(MemTable::FieldType type, const QVariant& value)
 
 MemTable::MemTable(Database& db, const QString& tableName, QVector<Field> fields, QVector<Index> indexes,
                    QObject* parent)
-    : Dataset(db, tableName, parent), m_database(db), m_table(tableName), m_fieldList(std::move(fields)),
+    : Dataset(db, tableName, parent), m_fieldList(std::move(fields)),
       m_indexes(std::move(indexes))
 {
     setKeyField(RowKey);
@@ -47,7 +47,7 @@ MemTable::~MemTable()
 
 QString MemTable::qualifiedName() const
 {
-    return QStringLiteral("Memory.%1").arg(m_table);
+    return QStringLiteral("Memory.%1").arg(name());
 }
 
 void MemTable::create()
@@ -57,12 +57,12 @@ void MemTable::create()
     QStringList columns{RowKey + QStringLiteral(" INTEGER PRIMARY KEY")};
     for (const Field& field : m_fieldList)
         columns.append(field.name + QLatin1Char(' ') + sqlType(field.type));
-    m_database.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(), columns.join(QStringLiteral(", "))));
+    database().exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(), columns.join(QStringLiteral(", "))));
     m_exists = true;
     for (const Index& index : m_indexes) {
         // Index names are shared by all tables of a database: each is prefixed with its table's name.
-        m_database.exec(QStringLiteral("CREATE INDEX Memory.%1_%2 ON %1 (%3%4)")
-                            .arg(m_table, index.name, index.field,
+        database().exec(QStringLiteral("CREATE INDEX Memory.%1_%2 ON %1 (%3%4)")
+                            .arg(name(), index.name, index.field,
                                  index.descending ? QStringLiteral(" DESC") : QString()));
     }
     m_indexName.clear();
@@ -76,7 +76,7 @@ void MemTable::drop()
     m_updates.clear(); // statements on the table must go before it
     close();
     m_exists = false;
-    m_database.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualifiedName()));
+    database().exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualifiedName()));
 }
 
 QString MemTable::orderClause() const
@@ -105,7 +105,7 @@ void MemTable::reread()
 void MemTable::append(const Params& values)
 {
     if (!m_exists)
-        throw StoreError(QStringLiteral("Table %1 does not exist").arg(m_table));
+        throw StoreError(QStringLiteral("Table %1 does not exist").arg(name()));
     QStringList names;
     QStringList placeholders;
     Params bound;
@@ -124,8 +124,8 @@ void MemTable::append(const Params& values)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(qualifiedName(), names.join(QStringLiteral(", ")),
                                        placeholders.join(QStringLiteral(", ")));
-    m_database.exec(sql, bound);
-    const qint64 key = m_database.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    database().exec(sql, bound);
+    const qint64 key = database().scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
     const ControlsOff quiet(*this);
     reread();
     locate(RowKey, key);
@@ -134,8 +134,8 @@ void MemTable::append(const Params& values)
 void MemTable::emptyTable()
 {
     if (!m_exists)
-        throw StoreError(QStringLiteral("Table %1 does not exist").arg(m_table));
-    m_database.exec(QStringLiteral("DELETE FROM %1").arg(qualifiedName()));
+        throw StoreError(QStringLiteral("Table %1 does not exist").arg(name()));
+    database().exec(QStringLiteral("DELETE FROM %1").arg(qualifiedName()));
     reread();
 }
 
@@ -154,12 +154,12 @@ QVariant MemTable::writeValue(int row, int column, const QVariant& value)
 {
     // Column 0 is the hidden key, the others follow the field list.
     if (column == 0)
-        throw StoreError(QStringLiteral("%1: the row key cannot be changed").arg(m_table));
+        throw StoreError(QStringLiteral("%1: the row key cannot be changed").arg(name()));
     const Field& field = m_fieldList.at(column - 1);
     std::shared_ptr<Statement>& update = m_updates[column];
     if (!update) {
         update = std::make_shared<Statement>(
-            m_database, QStringLiteral("UPDATE %1 SET %2 = :value WHERE %3 = :key").arg(qualifiedName(), field.name, RowKey));
+            database(), QStringLiteral("UPDATE %1 SET %2 = :value WHERE %3 = :key").arg(qualifiedName(), field.name, RowKey));
     }
     const QVariant stored = storedValue(field.type, value);
     update->reset();

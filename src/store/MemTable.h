@@ -67,8 +67,6 @@ private:
     QString qualifiedName() const;
     QString orderClause() const;
 
-    Database& m_database;
-    QString m_table;
     QVector<Field> m_fieldList;
     QVector<Index> m_indexes;
     QString m_indexName;
