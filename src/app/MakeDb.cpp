@@ -1,5 +1,7 @@
 // Lays out the database folder of an installation: creates the folder given on the command line and any of the
-// four table files missing in it, each with its empty table. Existing files are left as they are.
+// four table files missing in it, each with its empty table. Existing files are left as they are. A folder that had
+// no table file at all is a new installation: it also gets the demonstration database.
+#include "assessment/DemoDatabase.h"
 #include "store/Database.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString folder = args.at(1);
+    const bool fresh = QDir(folder).entryList({QStringLiteral("*.DAT")}, QDir::Files).isEmpty();
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
@@ -23,6 +26,8 @@ int main(int argc, char* argv[])
     try {
         Database db;
         db.connect(folder);
+        if (fresh)
+            DemoDatabase::create(db);
     } catch (const StoreError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
