@@ -5,6 +5,8 @@
 #include "databases/DBEdit_Frm.h"
 #include "databases/Password_Frm.h"
 #include "app/Option_Frm.h"
+#include "assessment/Instr_Frm.h"
+#include "assessment/Test_Frm.h"
 #include "people/AddGroup_Frm.h"
 #include "people/AddTester_Frm.h"
 #include "people/PeopleRecords.h"
@@ -27,6 +29,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -158,6 +161,8 @@ private slots:
     void realMessageBoxFitsTheScreen();
     void insertKeyAddsAMemberWhicheverListHasTheFocus();
     void manualEntryRefusesNonParticipants();
+    void beginTestShowsTheInstructionThenThePass();
+    void beginTestRefusals();
     void addedGroupIsSelected();
     void optionsOkRereadsTheRowColours();
     void dialogsShowTheirWholeCaption_data();
@@ -639,6 +644,67 @@ void TestMainForm::manualEntryRefusesNonParticipants()
         QCOMPARE(request.icon, Messages::Icon::Information);
     }
     QCOMPARE(f.men().asInteger(QStringLiteral("Men_ID")), 101);
+}
+
+namespace {
+void writeInstruction(const ProgramFolder& folder)
+{
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("Instruct.rtf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1\\ansi\\ansicpg1251{\\b \\'c8\\'ed\\'f1\\'f2\\'f0\\'f3\\'ea\\'f6\\'e8\\'ff}\\par}");
+}
+} // namespace
+
+void TestMainForm::beginTestShowsTheInstructionThenThePass()
+{
+    MainFixture f;
+    writeInstruction(f.folder);
+    MessageRecorder messages;
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 10));
+    QVERIFY(f.men().locate(QStringLiteral("Men_ID"), 101)); // not a participant: a pass is still allowed
+    QString instruction;
+    int answers = 0;
+    whenShown<TInstr_Form>([&](TInstr_Form* dialog) {
+        instruction = dialog->findChild<QTextBrowser*>(QStringLiteral("Instruct_RichEdit"))->toPlainText().trimmed();
+        whenShown<TTest_Form>([&](TTest_Form* form) {
+            while (form->isVisible() && answers < 20) {
+                QTest::keyClick(form->focusWidget(), '+');
+                ++answers;
+            }
+        });
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    });
+    f.main->BeginTest->trigger();
+    QCOMPARE(instruction, QStringLiteral("Инструкция"));
+    QCOMPARE(answers, 12); // four members: six pairs on each criterion
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Тестирование закончено")});
+    QCOMPARE(f.count("select count(*) from TEST where ID_Group = 10 and ID_Test = 101"), 4);
+    // "Выше" every time: the first in the list is above everyone, the last below everyone.
+    QCOMPARE(f.count("select Ball_C * 100 + Ball_M from TEST where ID_Test = 101 and ID_Men = 100"), 606);
+    QCOMPARE(f.count("select Ball_C * 100 + Ball_M from TEST where ID_Test = 101 and ID_Men = 103"), 0);
+    QCOMPARE(f.men().asInteger(QStringLiteral("Men_ID")), 101);
+}
+
+void TestMainForm::beginTestRefusals()
+{
+    MainFixture f;
+    MessageRecorder messages;
+    // Without the instruction file the error names it and no window opens.
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 10));
+    f.main->BeginTest->trigger();
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(messages.shown.first().text.contains(QDir(f.folder.path()).filePath(QStringLiteral("Instruct.rtf"))));
+    QCOMPARE(messages.shown.first().icon, Messages::Icon::Error);
+    // A group of one has no pair: the user is told, and not even the instruction is shown.
+    writeInstruction(f.folder);
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 11));
+    QCOMPARE(f.men().recordCount(), 1);
+    QVERIFY(f.main->BeginTest->isEnabled());
+    f.main->BeginTest->trigger();
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown.last().caption, QStringLiteral("Информация"));
+    QVERIFY(messages.shown.last().text.contains(QStringLiteral("не меньше двух")));
+    QCOMPARE(f.count("select count(*) from TEST"), 13);
 }
 
 void TestMainForm::addedGroupIsSelected()

@@ -6,6 +6,7 @@
 #include "assessment/ScoreRecords.h"
 #include "people/PeopleRecords.h"
 #include "store/Database.h"
+#include "support/ScoreSheet.h"
 
 #include <QDir>
 #include <QProcess>
@@ -50,21 +51,7 @@ struct Store
                                                               false, QString()}));
         return ids;
     }
-    // The rater's sheet as "ID_Men:Ball_C/Ball_M" in the order of ID_Men.
-    QStringList sheet(qint32 testId)
-    {
-        QStringList rows;
-        Statement select(db, QStringLiteral("select ID_Men, Ball_C, Ball_M from TEST where ID_Group = :g and "
-                                            "ID_Test = :t order by ID_Men"));
-        select.bind(QStringLiteral("g"), groupId);
-        select.bind(QStringLiteral("t"), testId);
-        while (select.step())
-            rows.append(QStringLiteral("%1:%2/%3")
-                            .arg(select.value(0).toInt())
-                            .arg(select.value(1).toInt())
-                            .arg(select.value(2).toInt()));
-        return rows;
-    }
+    QStringList sheet(qint32 testId) { return TestSupport::scoreSheet(db, groupId, testId); }
     QTemporaryDir dir;
     Database db;
     qint32 groupId = 0;

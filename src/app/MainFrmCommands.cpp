@@ -7,6 +7,9 @@
 #include "app/Option_Frm.h"
 #include "app/ProgramInfo.h"
 #include "app/Settings.h"
+#include "assessment/InputTestData_Frm.h"
+#include "assessment/Instr_Frm.h"
+#include "assessment/Test_Frm.h"
 #include "databases/DBEdit_Frm.h"
 #include "databases/DB_Frm.h"
 #include "people/AddGroup_Frm.h"
@@ -207,7 +210,12 @@ void TMain_Form::SeekTestExecute()
 
 void TMain_Form::BeginTestExecute()
 {
-    // The assessment pass comes with its own windows; until then the command leaves everything as it is.
+    Dataset& men = Main_DataModule->Men_Query;
+    if (men.isEmpty() || !checkPassMembers(men.recordCount(), this))
+        return;
+    ExecuteInstr_Form(this);
+    ExecuteTest_Form(qint32(Main_DataModule->Group_Query.asInteger(QStringLiteral("Group_ID"))),
+                     qint32(men.asInteger(QStringLiteral("Men_ID"))), this);
 }
 
 void TMain_Form::InputDataTest_ActionExecute()
@@ -219,7 +227,8 @@ void TMain_Form::InputDataTest_ActionExecute()
         Messages::notice(this, QStringLiteral("Этот человек в тестировании не участвовал!"));
         return;
     }
-    // The score entry window comes with the assessment; until then a participant's scores are left as they are.
+    ExecuteInputTestData_Form(qint32(Main_DataModule->Group_Query.asInteger(QStringLiteral("Group_ID"))),
+                              qint32(men.asInteger(QStringLiteral("Men_ID"))), this);
 }
 
 void TMain_Form::ResultTestExecute()

@@ -1,0 +1,212 @@
+#include "assessment/InputTestData_Frm.h"
+
+#include "app/DataMod.h"
+#include "assessment/ScoreRecords.h"
+#include "platform/DialogFrame.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/Messages.h"
+#include "ui_InputTestData_Frm.h"
+#include "widgets/DesignScale.h"
+
+#include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+const QSize DesignSize(439, 495);
+const QString TableIndex = QStringLiteral("DataTest_TableIndex1");
+
+using F = MemTable::FieldType;
+
+QVector<GridColumn> gridColumns()
+{
+    const Qt::Alignment centred = Qt::AlignCenter;
+    QVector<GridColumn> columns{
+        {QStringLiteral("NumberInList"), QStringLiteral("№ по списку"), 64, centred, GridColumn::Kind::Integer},
+        {QStringLiteral("Men_Name"), QStringLiteral("Ф.И.О."), 197},
+        {QStringLiteral("Ball_C"), QStringLiteral("Способности"), 93, centred, GridColumn::Kind::Integer},
+        {QStringLiteral("Ball_M"), QStringLiteral("Моральные качества"), 87, centred, GridColumn::Kind::Integer}};
+    columns[TInputTestData_Form::NameColumn].stretch = true;
+    columns[TInputTestData_Form::NameColumn].widthSample = QStringLiteral("Константинопольский Александр Вениаминович");
+    columns[TInputTestData_Form::BallCColumn].editable = true;
+    columns[TInputTestData_Form::BallMColumn].editable = true;
+    return columns;
+}
+
+} // namespace
+
+TInputTestData_Form::TInputTestData_Form(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TInputTestData_Form),
+      DataTest_Table(Main_DataModule->Main_Database, QStringLiteral("InputDataTest"),
+                     {{QStringLiteral("ID_Men"), F::Integer},
+                      {QStringLiteral("NumberInList"), F::Integer},
+                      {QStringLiteral("Men_Name"), F::Text},
+                      {QStringLiteral("Ball_C"), F::Integer},
+                      {QStringLiteral("Ball_M"), F::Integer}},
+                     {{TableIndex, QStringLiteral("NumberInList"), false}})
+{
+    ui->setupUi(this);
+    DialogFrame::apply(this);
+    for (QPushButton* button : {ui->OK_But, ui->Cancel_But}) {
+        button->setMinimumSize(DesignScale::scaled(button->minimumSize(), font()));
+        // A click on a button leaves the focus in the grid: OK then writes the typed score itself and stays open
+        // when the check refuses it, and Отмена does not check a score it is about to throw away.
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    ui->OK_But->setIcon(QIcon(QStringLiteral(":/icons/ok.svg")));
+    ui->Cancel_But->setIcon(QIcon(QStringLiteral(":/icons/cancel.svg")));
+
+    DataGrid* grid = ui->DataTest_Grid;
+    grid->bind(&DataTest_Table, gridColumns(), DataGrid::ColumnSizing::Fill);
+    grid->setFixedColumns(2);
+    grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    grid->setCellCheck([this](int, int, const QVariant& value) { return DataTest_GridColumns0UpdateData(value); });
+    // Enter walks the scores (FormKeyDown) instead of the grid's own step down; the cell editor hands the key on
+    // to the grid, so the filter sees it from there too.
+    grid->installEventFilter(this);
+
+    connect(ui->OK_But, &QPushButton::clicked, this, &TInputTestData_Form::OK_ButClick);
+    connect(ui->Cancel_But, &QPushButton::clicked, this, &TInputTestData_Form::Cancel_ButClick);
+}
+
+TInputTestData_Form::~TInputTestData_Form()
+{
+    // The grid reads the table until it is gone; the table, a member, would otherwise go first.
+    delete ui->DataTest_Grid;
+}
+
+bool TInputTestData_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->DataTest_Grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            ErrorDisplay::run(this, [this] { FormKeyDown(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Enter walks down a score column, then to the top of the next one; after the last score it goes to OK, which a
+// further Enter presses.
+void TInputTestData_Form::FormKeyDown()
+{
+    DataGrid* grid = ui->DataTest_Grid;
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid() || !grid->commitEdit())
+        return;
+    const int column = current.column();
+    if (current.row() + 1 < DataTest_Table.recordCount())
+        grid->setCurrentCell(current.row() + 1, column);
+    else if (column < BallMColumn)
+        grid->setCurrentCell(0, column + 1);
+    else
+        ui->OK_But->setFocus(Qt::TabFocusReason);
+}
+
+int TInputTestData_Form::scoreBound() const
+{
+    return 2 * DataTest_Table.recordCount() - 2;
+}
+
+// Only the upper bound needs a check here: the cells take digits alone. An emptied cell is refused without a word
+// and shows its old score again: every listed member keeps a score.
+bool TInputTestData_Form::DataTest_GridColumns0UpdateData(const QVariant& value)
+{
+    if (value.isNull())
+        return false;
+    const int bound = scoreBound();
+    if (value.toLongLong() > bound) {
+        Messages::plain(this, Messages::InputErrorCaption,
+                        QStringLiteral("Неверная оценка! Оценка не должна превышать ") + QString::number(bound));
+        return false;
+    }
+    return true;
+}
+
+void TInputTestData_Form::GetListMen()
+{
+    DataTest_Table.create();
+    DataTest_Table.setIndexName(TableIndex);
+    Dataset& men = Main_DataModule->Men_Query;
+    Dataset& tests = Main_DataModule->ListTest_Query;
+    {
+        const WalkGuard walk(men);
+        const CloseOnExit closeTests(tests);
+        tests.close();
+        tests.setParam(QStringLiteral("ID_Test"), FTest_ID);
+        tests.open();
+        for (men.first(); !men.eof(); men.next()) {
+            const qint64 menId = men.asInteger(QStringLiteral("Men_ID"));
+            const bool scored = tests.locate(QStringLiteral("ID_Men"), menId);
+            DataTest_Table.append({{QStringLiteral("ID_Men"), menId},
+                                   {QStringLiteral("NumberInList"), men.value(QStringLiteral("NumberInList"))},
+                                   {QStringLiteral("Men_Name"), men.asString(QStringLiteral("FIO"))},
+                                   {QStringLiteral("Ball_C"), scored ? tests.asInteger(QStringLiteral("Ball_C")) : 0},
+                                   {QStringLiteral("Ball_M"), scored ? tests.asInteger(QStringLiteral("Ball_M")) : 0}});
+        }
+    }
+    DataTest_Table.first();
+    ui->DataTest_Grid->setCurrentCell(0, BallCColumn);
+}
+
+void TInputTestData_Form::OK_ButClick()
+{
+    if (!ui->DataTest_Grid->commitEdit())
+        return;
+    const int menField = DataTest_Table.fieldIndex(QStringLiteral("ID_Men"));
+    const int ballCField = DataTest_Table.fieldIndex(QStringLiteral("Ball_C"));
+    const int ballMField = DataTest_Table.fieldIndex(QStringLiteral("Ball_M"));
+    QVector<ScoreRecords::Score> scores;
+    for (int row = 0; row < DataTest_Table.recordCount(); ++row)
+        scores.append({qint32(DataTest_Table.valueAt(row, menField).toLongLong()),
+                       qint32(DataTest_Table.valueAt(row, ballCField).toLongLong()),
+                       qint32(DataTest_Table.valueAt(row, ballMField).toLongLong())});
+    const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
+        ScoreRecords::replaceSheet(Main_DataModule->Main_Database, FGroup_ID, FTest_ID, scores);
+        accept();
+    });
+    if (outcome == ErrorDisplay::Outcome::RecordGone)
+        reject();
+}
+
+void TInputTestData_Form::Cancel_ButClick()
+{
+    reject();
+}
+
+// The design size grown with the desktop font, and wider where the titles, a long name or the caption need it;
+// the window can grow but not shrink below it.
+void TInputTestData_Form::fitSize()
+{
+    ensurePolished();
+    // What the layouts put around the grid: measured from the margins, as nothing is laid out before the window shows.
+    const QMargins outer = layout()->contentsMargins();
+    const QMargins inner = ui->panelLayout->contentsMargins();
+    const int aroundGrid = outer.left() + outer.right() + inner.left() + inner.right() + 2 * ui->Panel1->frameWidth();
+    QSize size = DesignScale::scaled(DesignSize, font()).expandedTo(minimumSizeHint());
+    size.setWidth(
+        std::max({size.width(), ui->DataTest_Grid->fittingWidth() + aroundGrid, DialogFrame::captionWidth(this)}));
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    setMinimumSize(size);
+    DialogFrame::centerOnScreen(this, size);
+}
+
+bool ExecuteInputTestData_Form(qint32 Group_ID, qint32 Men_ID, QWidget* parent)
+{
+    TInputTestData_Form form(parent);
+    const DropOnExit dropTable(form.DataTest_Table);
+    form.FGroup_ID = Group_ID;
+    form.FTest_ID = Men_ID;
+    form.GetListMen();
+    form.setWindowTitle(form.windowTitle() + QStringLiteral(" - ") +
+                        Main_DataModule->Men_Query.asString(QStringLiteral("FIO")));
+    form.fitSize();
+    form.ui->DataTest_Grid->setFocus();
+    return form.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/MemTable.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TInputTestData_Form;
+}
+
+// Manual score entry: one rater's two scores for every member of the group, typed in (from a paper form, say) and
+// stored as the rater's rows of TEST on OK.
+class TInputTestData_Form : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TInputTestData_Form(QWidget* parent = nullptr);
+    ~TInputTestData_Form() override;
+
+    // Grid columns as bound.
+    enum Column
+    {
+        NumberColumn,
+        NameColumn,
+        BallCColumn,
+        BallMColumn
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OK_ButClick();
+    void Cancel_ButClick();
+    void FormKeyDown();
+    bool DataTest_GridColumns0UpdateData(const QVariant& value);
+    void GetListMen();
+    int scoreBound() const;
+    void fitSize();
+
+    std::unique_ptr<Ui::TInputTestData_Form> ui;
+    MemTable DataTest_Table;
+    qint32 FGroup_ID = 0;
+    qint32 FTest_ID = 0;
+
+    friend bool ExecuteInputTestData_Form(qint32 Group_ID, qint32 Men_ID, QWidget* parent);
+};
+
+// Opens the entry of the scores that the member Men_ID (the current row of Men_Query) gave the members of the group
+// Group_ID. True when the window was closed with OK and the scores were stored.
+bool ExecuteInputTestData_Form(qint32 Group_ID, qint32 Men_ID, QWidget* parent = nullptr);

@@ -1,0 +1,299 @@
+// The paired-comparison window driven as a rater drives it: the keys and buttons, the pressed look, stepping back,
+// closing early, the finish, and the rows that reach table TEST.
+
+#include "app/DataMod.h"
+#include "assessment/Test_Frm.h"
+#include "people/PeopleRecords.h"
+#include "support/ScoreSheet.h"
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+// A group of `n` members of the current logical database, listed by number; the member list's current row is the
+// member numbered `rater`.
+struct Group
+{
+    Group(int n, int rater = 1)
+    {
+        Database& db = folder.db();
+        db.exec(QStringLiteral("insert into DB (DB_ID, DB_Name) values (1, 'База')"));
+        folder.dm().CurrentDB_ID = 1;
+        groupId = PeopleRecords::addGroup(db, 1, QStringLiteral("7 Б"), QDate(2026, 9, 1), QString());
+        const QStringList names{QStringLiteral("Константинопольский Александр Владиславович"),
+                                QStringLiteral("Белова Анастасия Игоревна"), QStringLiteral("Воронцов Илья Дмитриевич"),
+                                QStringLiteral("Григорьева Екатерина Павловна")};
+        for (int k = 0; k < n; ++k)
+            ids.append(PeopleRecords::addMember(db, groupId, {k + 1, names.value(k, QStringLiteral("Член %1").arg(k + 1)),
+                                                              true, false, QString()}));
+        folder.dm().openGroupQuery({});
+        folder.dm().openMenQuery({{QStringLiteral("NumberInList"), false}});
+        folder.dm().Men_Query.locate(QStringLiteral("NumberInList"), rater);
+    }
+    qint32 raterId() const { return qint32(Main_DataModule->Men_Query.asInteger(QStringLiteral("Men_ID"))); }
+    QStringList sheet() { return scoreSheet(folder.db(), groupId, raterId()); }
+    void run() { ExecuteTest_Form(groupId, raterId()); }
+
+    ProgramFolder folder;
+    qint32 groupId = 0;
+    QVector<qint32> ids;
+};
+
+QWidget* target(TTest_Form* form)
+{
+    return form->focusWidget() ? form->focusWidget() : form;
+}
+
+void key(TTest_Form* form, char ch)
+{
+    QTest::keyClick(target(form), ch);
+}
+
+void escape(TTest_Form* form)
+{
+    QTest::keyClick(target(form), Qt::Key_Escape);
+}
+
+// The window's visible state: criterion, the two names, progress and whether Back is enabled.
+QString state(TTest_Form* form)
+{
+    return QStringLiteral("%1 | %2 | %3 | %4 | %5")
+        .arg(child<QLabel>(form, "TypeEstimate_Label")->text(), child<QLabel>(form, "FirstMen_StaticText")->text(),
+             child<QLabel>(form, "SecondMen_StaticText")->text(), child<QLabel>(form, "Progress_Label")->text(),
+             child<QPushButton>(form, "Back_But")->isEnabled() ? QStringLiteral("назад") : QStringLiteral("-"));
+}
+
+const QString Closing = QStringLiteral("Тестирование еще не завершено. Прервать тестирование и не сохранять результаты "
+                                       "тестирования?");
+
+} // namespace
+
+class TestAssessment : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { initKoltraResources(); }
+    void windowShowsTheFirstPair();
+    void keysAnswer_data();
+    void keysAnswer();
+    void escapeStepsBackAcrossTheSwitch();
+    void fullPassWithTheKeysIsStored();
+    void closingEarly();
+    void failedStoreCanBeRetried_data();
+    void failedStoreCanBeRetried();
+    void groupOfOneStartsNothing();
+};
+
+void TestAssessment::windowShowsTheFirstPair()
+{
+    Group group(3, 2);
+    MessageRecorder messages;
+    const auto selected = Main_DataModule->Men_Query.bookmark();
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Оценивание - Белова Анастасия Игоревна"));
+        QCOMPARE(state(form), QStringLiteral("Способности | Константинопольский Александр Владиславович | "
+                                             "Белова Анастасия Игоревна | Пара 1 из 6 | -"));
+        // The longest name shows whole.
+        QLabel* first = child<QLabel>(form, "FirstMen_StaticText");
+        QVERIFY(first->contentsRect().width() >= first->fontMetrics().horizontalAdvance(first->text()));
+        QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Above_But"));
+        escape(form); // nothing to step back to, and Esc never closes the window
+        QVERIFY(form->isVisible());
+        QVERIFY(messages.shown.isEmpty());
+        form->done(QDialog::Rejected);
+    });
+    group.run();
+    QCOMPARE(Main_DataModule->Men_Query.bookmark().key, selected.key);
+    QCOMPARE(group.sheet(), QStringList());
+}
+
+void TestAssessment::keysAnswer_data()
+{
+    QTest::addColumn<char>("ch");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("cell"); // A[1][0] after answering the pair (0, 1)
+    QTest::newRow("+") << '+' << "Above_But" << 2;
+    QTest::newRow("=") << '=' << "Above_But" << 2;
+    QTest::newRow("0") << '0' << "Equal_But" << 1;
+    QTest::newRow("-") << '-' << "Lower_But" << 0;
+}
+
+void TestAssessment::keysAnswer()
+{
+    QFETCH(char, ch);
+    QFETCH(QString, button);
+    QFETCH(int, cell);
+    Group group(3);
+    MessageRecorder messages;
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        auto* pressed = child<QPushButton>(form, button.toLatin1().constData());
+        // While the key is down the answered button is shown pressed and has the focus; the answer is taken.
+        QTest::keyPress(target(form), ch);
+        QVERIFY(pressed->isDown());
+        QCOMPARE(form->focusWidget(), pressed);
+        QCOMPARE(form->pass()->answers(PairwisePass::Abilities)[1][0], cell);
+        QCOMPARE(form->pass()->answers(PairwisePass::Abilities)[0][1], 2 - cell);
+        QVERIFY(state(form).endsWith(QStringLiteral("Пара 2 из 6 | назад")));
+        // A key held down answers once.
+        QTest::sendKeyEvent(QTest::Press, target(form), Qt::Key_unknown, QString(QChar(ch)), Qt::NoModifier);
+        QCOMPARE(form->pass()->pairNumber(), 3);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(ch)), true);
+        QApplication::sendEvent(target(form), &repeat);
+        QCOMPARE(form->pass()->pairNumber(), 3);
+        QTest::keyRelease(target(form), ch);
+        QVERIFY(!pressed->isDown());
+        // A click answers the same way.
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(form->pass()->pairNumber(), 4);
+        form->done(QDialog::Rejected);
+    });
+    group.run();
+}
+
+void TestAssessment::escapeStepsBackAcrossTheSwitch()
+{
+    Group group(3);
+    MessageRecorder messages;
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        const QString first = state(form);
+        key(form, '+');
+        escape(form);
+        QCOMPARE(state(form), first);
+        QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Above_But")); // Back lost it when disabled
+        for (char ch : {'+', '0', '-'})
+            key(form, ch);
+        QCOMPARE(state(form), QStringLiteral("Моральные качества | Константинопольский Александр Владиславович | "
+                                             "Белова Анастасия Игоревна | Пара 4 из 6 | назад"));
+        escape(form);
+        QCOMPARE(state(form), QStringLiteral("Способности | Белова Анастасия Игоревна | Воронцов Илья Дмитриевич | "
+                                             "Пара 3 из 6 | назад"));
+        QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Back_But"));
+        click(form, "Back_But");
+        QVERIFY(state(form).endsWith(QStringLiteral("Пара 2 из 6 | назад")));
+        key(form, '0');
+        key(form, '+');
+        QVERIFY(state(form).startsWith(QStringLiteral("Моральные качества")));
+        QVERIFY(state(form).endsWith(QStringLiteral("Пара 4 из 6 | назад")));
+        QCOMPARE(form->pass()->answers(PairwisePass::Abilities)[2][1], 2);
+        form->done(QDialog::Rejected);
+    });
+    group.run();
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestAssessment::fullPassWithTheKeysIsStored()
+{
+    Group group(3, 3);
+    // An earlier pass of the same rater is replaced.
+    group.folder.db().exec(QStringLiteral("insert into TEST values (%1, %2, %3, 9, 9)")
+                               .arg(group.groupId)
+                               .arg(group.raterId())
+                               .arg(group.ids[0]));
+    MessageRecorder messages;
+    bool keysDead = false;
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        messages.onShow = [&](const Messages::Request& request) {
+            if (request.text != QStringLiteral("Тестирование закончено"))
+                return;
+            // From the finish on the keys do nothing.
+            const TAnswers before = form->pass()->answers(PairwisePass::Morals);
+            for (char ch : {'+', '-', '0', '='})
+                key(form, ch);
+            escape(form);
+            keysDead = form->pass()->answers(PairwisePass::Morals) == before && form->isVisible();
+        };
+        // Abilities: 0 above 1, 0 same as 2, 1 below 2; morals: 0 below 1, 0 below 2, 1 same as 2.
+        for (char ch : {'+', '0', '-', '-', '-', '0'})
+            key(form, ch);
+    });
+    group.run();
+    QVERIFY(keysDead);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Тестирование закончено")});
+    QCOMPARE(messages.shown.first().caption, QStringLiteral("Информация"));
+    QCOMPARE(messages.shown.first().icon, Messages::Icon::Information);
+    QCOMPARE(group.sheet(), (QStringList{QStringLiteral("%1:3/0").arg(group.ids[0]),
+                                         QStringLiteral("%1:0/3").arg(group.ids[1]),
+                                         QStringLiteral("%1:3/3").arg(group.ids[2])}));
+}
+
+void TestAssessment::closingEarly()
+{
+    Group group(3);
+    group.folder.db().exec(QStringLiteral("insert into TEST values (%1, %2, %3, 4, 4)")
+                               .arg(group.groupId)
+                               .arg(group.raterId())
+                               .arg(group.ids[1]));
+    const QStringList before = group.sheet();
+    MessageRecorder messages;
+    messages.answers << QMessageBox::No << QMessageBox::Yes;
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        for (char ch : {'+', '+', '+', '0'})
+            key(form, ch);
+        const QString shown = state(form);
+        QWidget* focus = form->focusWidget();
+        QVERIFY(!form->close()); // the close box, answered No: the pass goes on where it was
+        QVERIFY(form->isVisible());
+        QCOMPARE(state(form), shown);
+        QCOMPARE(form->focusWidget(), focus);
+        key(form, '-');
+        QVERIFY(state(form).endsWith(QStringLiteral("Пара 6 из 6 | назад")));
+        form->close(); // answered Yes
+    });
+    group.run();
+    QCOMPARE(messages.texts(), (QStringList{Closing, Closing}));
+    QCOMPARE(messages.shown.first().caption, QStringLiteral("Подтверждение окончания тестирования"));
+    QCOMPARE(messages.shown.first().icon, Messages::Icon::Question);
+    QCOMPARE(group.sheet(), before);
+}
+
+void TestAssessment::failedStoreCanBeRetried_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("retried after the fault is gone") << true;
+    QTest::newRow("given up") << false;
+}
+
+void TestAssessment::failedStoreCanBeRetried()
+{
+    QFETCH(bool, retry);
+    Group group(2);
+    Database& db = group.folder.db();
+    db.exec(QStringLiteral("create temp trigger refuse before insert on TestDb.TEST begin "
+                           "select raise(abort, 'disk I/O error'); end"));
+    MessageRecorder messages;
+    messages.onShow = [&](const Messages::Request& request) {
+        if (request.caption == QStringLiteral("Сохранение результатов") && retry)
+            db.exec(QStringLiteral("drop trigger refuse"));
+    };
+    messages.answers << QMessageBox::Ok << QMessageBox::Ok << (retry ? QMessageBox::Yes : QMessageBox::No);
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        key(form, '+');
+        key(form, '-');
+    });
+    group.run();
+    // Finished, the store's own error, the offer to try again.
+    QCOMPARE(messages.shown.size(), 3);
+    QCOMPARE(messages.shown[1].text, QStringLiteral("disk I/O error"));
+    QCOMPARE(messages.shown[2].text, QStringLiteral("Результаты тестирования не сохранены. Повторить сохранение?"));
+    const QStringList stored{QStringLiteral("%1:2/0").arg(group.ids[0]), QStringLiteral("%1:0/2").arg(group.ids[1])};
+    QCOMPARE(group.sheet(), retry ? stored : QStringList());
+}
+
+void TestAssessment::groupOfOneStartsNothing()
+{
+    Group group(1);
+    MessageRecorder messages;
+    group.run();
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown.first().caption, QStringLiteral("Информация"));
+    QVERIFY(messages.shown.first().text.contains(QStringLiteral("не меньше двух")));
+    QCOMPARE(group.sheet(), QStringList());
+}
+
+QTEST_MAIN(TestAssessment)
+#include "tst_assessment.moc"

@@ -1,0 +1,504 @@
+// Manual score entry, driven as a user drives it: the list it shows, the check of a typed score, the Enter walk,
+// what OK stores in TEST and what the other ways out leave alone.
+
+#include "app/MainFrm.h"
+#include "assessment/InputTestData_Frm.h"
+#include "people/PeopleRecords.h"
+#include "support/TestSupport.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DesignScale.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+constexpr qint32 DbId = 1;
+constexpr qint32 GroupId = 7;
+constexpr qint32 OtherGroupId = 8;
+constexpr qint64 FirstMenId = 100;
+const QString Caption = QStringLiteral("Оценивание - ");
+
+// A group of `numbers.size()` participants with keys from FirstMenId on, numbered as given, and a one-member group
+// beside it whose rows must never change.
+struct Group
+{
+    explicit Group(const QList<int>& numbers,
+                   const QVector<OrderItem>& menOrder = {{QStringLiteral("NumberInList"), false}})
+    {
+        Database& db = folder.db();
+        db.exec(QStringLiteral("insert into DB (DB_ID, DB_Name) values (1, 'База')"));
+        db.exec(QStringLiteral("insert into \"GROUP\" (Group_ID, DB_ID, Group_Name) values (7, 1, 'Класс'), "
+                               "(8, 1, 'Другая')"));
+        for (int i = 0; i < numbers.size(); ++i)
+            addMember(FirstMenId + i, GroupId, numbers[i], QStringLiteral("Член %1").arg(numbers[i]));
+        addMember(900, OtherGroupId, 1, QStringLiteral("Посторонний"));
+        score(900, 900, OtherGroupId, 0, 0);
+        folder.dm().CurrentDB_ID = DbId;
+        folder.dm().openGroupQuery({});
+        folder.dm().Group_Query.locate(QStringLiteral("Group_ID"), GroupId);
+        folder.dm().openMenQuery(menOrder);
+    }
+    void addMember(qint64 id, qint32 group, int number, const QString& fio)
+    {
+        folder.db().exec(QStringLiteral("insert into USER (Men_ID, Group_ID, NumberInList, FIO, IsMember, IsExpert,"
+                                        " Comments, IsMemberN, IsExpertN) values (:id, :g, :n, :fio, 1, 0, '', 1, 0)"),
+                         {{QStringLiteral("id"), id},
+                          {QStringLiteral("g"), group},
+                          {QStringLiteral("n"), number},
+                          {QStringLiteral("fio"), fio}});
+    }
+    void score(qint64 rater, qint64 rated, qint32 group, int ballC, int ballM)
+    {
+        folder.db().exec(QStringLiteral("insert into TEST (ID_Group, ID_Test, ID_Men, Ball_C, Ball_M)"
+                                        " values (:g, :t, :m, :c, :b)"),
+                         {{QStringLiteral("g"), group},
+                          {QStringLiteral("t"), rater},
+                          {QStringLiteral("m"), rated},
+                          {QStringLiteral("c"), ballC},
+                          {QStringLiteral("b"), ballM}});
+    }
+    // Every row of TEST, in stored order, as "group:rater:rated:C:M".
+    QStringList testRows()
+    {
+        Statement st(folder.db(),
+                     QStringLiteral("select ID_Group, ID_Test, ID_Men, Ball_C, Ball_M from TEST order by rowid"));
+        QStringList rows;
+        while (st.step()) {
+            QStringList fields;
+            for (int i = 0; i < 5; ++i)
+                fields.append(st.value(i).toString());
+            rows.append(fields.join(QLatin1Char(':')));
+        }
+        return rows;
+    }
+    // The rater's sheet in the group as "rated:C:M", by rated member.
+    QStringList sheet(qint64 rater)
+    {
+        Statement st(folder.db(), QStringLiteral("select ID_Men, Ball_C, Ball_M from TEST where ID_Group = 7 and"
+                                                 " ID_Test = :t order by ID_Men"));
+        st.bind(QStringLiteral("t"), rater);
+        QStringList rows;
+        while (st.step())
+            rows.append(
+                QStringLiteral("%1:%2:%3").arg(st.value(0).toString(), st.value(1).toString(), st.value(2).toString()));
+        return rows;
+    }
+    // Opens the window for `rater` (the current row of the member list becomes the rater) and runs `drive` on it.
+    bool open(qint64 rater, const std::function<void(TInputTestData_Form*)>& drive)
+    {
+        Dataset& men = folder.dm().Men_Query;
+        if (!men.locate(QStringLiteral("Men_ID"), rater))
+            qFatal("no rater %lld", rater);
+        whenShown<TInputTestData_Form>([drive](TInputTestData_Form* form) {
+            QVERIFY(QTest::qWaitForWindowActive(form));
+            drive(form);
+        });
+        return ExecuteInputTestData_Form(GroupId, qint32(rater));
+    }
+
+    ProgramFolder folder;
+};
+
+DataGrid* gridOf(QWidget* form)
+{
+    return child<DataGrid>(form, "DataTest_Grid");
+}
+
+// The shown column as texts, top to bottom.
+QStringList shownColumn(QWidget* form, int column)
+{
+    const QAbstractItemModel* model = gridOf(form)->model();
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, column).data().toString());
+    return texts;
+}
+
+QPoint currentCell(QWidget* form)
+{
+    const QModelIndex current = gridOf(form)->currentIndex();
+    return {current.row(), current.column()};
+}
+
+// The four columns as the window shows them to `rater`, who then leaves with Отмена (none when it said OK).
+QVector<QStringList> shownTo(Group& group, qint64 rater)
+{
+    QVector<QStringList> columns;
+    const bool accepted = group.open(rater, [&](TInputTestData_Form* form) {
+        for (int c = 0; c < 4; ++c)
+            columns.append(shownColumn(form, c));
+        click(form, "Cancel_But");
+    });
+    return accepted ? QVector<QStringList>() : columns;
+}
+
+// Types into the open cell editor (the typing replaces the shown score) and presses Enter.
+void enter(QWidget* form, const QString& typed)
+{
+    DataGrid* grid = gridOf(form);
+    QVERIFY(grid->isEditing());
+    typeText(grid->editor(), typed);
+    QTest::keyClick(grid->editor(), Qt::Key_Return);
+}
+
+} // namespace
+
+class TestInputTestData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initKoltraResources(); }
+
+    void typedScoreIsCheckedAgainstTheBound_data();
+    void typedScoreIsCheckedAgainstTheBound();
+    void emptiedCellKeepsItsScore();
+    void signsAndFractionsCannotBeTyped_data();
+    void signsAndFractionsCannotBeTyped();
+    void raterWithoutRowsSeesZerosThenStoredScores();
+    void earlierRowsAreShownAndReplaced();
+    void waysOutWithoutOkStoreNothing_data();
+    void waysOutWithoutOkStoreNothing();
+    void enterWalksTheScoresToOk();
+    void rowsByNumberAndMemberListUntouched();
+    void raterRemovedMeanwhile();
+    void windowFitsLongNames();
+    void openedFromTheMainWindow();
+};
+
+void TestInputTestData::typedScoreIsCheckedAgainstTheBound_data()
+{
+    QTest::addColumn<int>("members");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty when taken
+    QTest::newRow("5 members, 8 taken") << 5 << 2 << "8" << QString();
+    QTest::newRow("5 members, 9 refused") << 5 << 2 << "9"
+                                          << "Неверная оценка! Оценка не должна превышать 8";
+    QTest::newRow("5 members, moral 9 refused") << 5 << 3 << "9"
+                                                << "Неверная оценка! Оценка не должна превышать 8";
+    QTest::newRow("5 members, huge refused") << 5 << 2 << "999999999"
+                                             << "Неверная оценка! Оценка не должна превышать 8";
+    QTest::newRow("1 member, 0 taken") << 1 << 3 << "0" << QString();
+    QTest::newRow("1 member, 1 refused") << 1 << 2 << "1"
+                                         << "Неверная оценка! Оценка не должна превышать 0";
+}
+
+void TestInputTestData::typedScoreIsCheckedAgainstTheBound()
+{
+    QFETCH(int, members);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QList<int> numbers;
+    for (int i = 1; i <= members; ++i)
+        numbers.append(i);
+    Group group(numbers);
+    const int old = members - 1; // half the bound: neither 0 nor the typed value
+    for (int i = 0; i < members; ++i)
+        group.score(FirstMenId, FirstMenId + i, GroupId, old, old);
+    MessageRecorder messages;
+    QPoint afterEnter;
+    QString shownAfter;
+    QVERIFY(group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        gridOf(form)->setCurrentCell(0, column);
+        enter(form, typed);
+        afterEnter = currentCell(form);
+        shownAfter = gridOf(form)->model()->index(0, column).data().toString();
+        click(form, "OK_But");
+    }));
+    const bool taken = refusal.isEmpty();
+    if (taken) {
+        QVERIFY(messages.shown.isEmpty());
+        QCOMPARE(shownAfter, typed);
+        // Down the column, or from the last row to the next column's top or to OK.
+        if (members > 1)
+            QCOMPARE(afterEnter, QPoint(1, column));
+    } else {
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].caption, QStringLiteral("Ошибка ввода"));
+        QCOMPARE(messages.shown[0].text, refusal);
+        QCOMPARE(messages.shown[0].icon, Messages::Icon::None);
+        QCOMPARE(messages.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(afterEnter, QPoint(0, column)); // stays on the refused cell
+        QCOMPARE(shownAfter, QString::number(old));
+    }
+    const QString stored = taken ? typed : QString::number(old);
+    const QString first = QStringLiteral("%1:%2:%3")
+                              .arg(FirstMenId)
+                              .arg(column == 2 ? stored : QString::number(old))
+                              .arg(column == 3 ? stored : QString::number(old));
+    QCOMPARE(group.sheet(FirstMenId).value(0), first);
+    QCOMPARE(group.sheet(FirstMenId).size(), members);
+}
+
+void TestInputTestData::emptiedCellKeepsItsScore()
+{
+    Group group({1, 2, 3});
+    group.score(FirstMenId, FirstMenId + 1, GroupId, 3, 2);
+    MessageRecorder messages;
+    QString editorText;
+    QPoint afterEnter;
+    QVERIFY(group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        gridOf(form)->setCurrentCell(1, 2);
+        QTest::keyClick(gridOf(form)->editor(), Qt::Key_Backspace);
+        QTest::keyClick(gridOf(form)->editor(), Qt::Key_Return);
+        editorText = gridOf(form)->editor()->text();
+        afterEnter = currentCell(form);
+        // Emptied again and OK: refused the same way, and the window stays until OK finds a score in every cell.
+        QTest::keyClick(gridOf(form)->editor(), Qt::Key_Backspace);
+        click(form, "OK_But");
+        QVERIFY(form->isVisible());
+        click(form, "OK_But");
+    }));
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(editorText, QStringLiteral("3"));
+    QCOMPARE(afterEnter, QPoint(1, 2));
+    QCOMPARE(group.sheet(FirstMenId), (QStringList{"100:0:0", "101:3:2", "102:0:0"}));
+}
+
+void TestInputTestData::signsAndFractionsCannotBeTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("minus alone") << "-"
+                                 << "5"
+                                 << "5";
+    QTest::newRow("negative") << "-4"
+                              << "4"
+                              << "4";
+    QTest::newRow("decimal comma") << "3,"
+                                   << "3"
+                                   << "3";
+    QTest::newRow("decimal point") << "0.7"
+                                   << "07"
+                                   << "7";
+}
+
+void TestInputTestData::signsAndFractionsCannotBeTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    Group group({1, 2, 3, 4, 5});
+    group.score(FirstMenId, FirstMenId, GroupId, 5, 5);
+    MessageRecorder messages;
+    QString editorText;
+    QVERIFY(group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        typeText(gridOf(form)->editor(), typed);
+        editorText = gridOf(form)->editor()->text();
+        click(form, "OK_But");
+    }));
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(editorText, shown);
+    QCOMPARE(group.sheet(FirstMenId).value(0), QStringLiteral("100:%1:5").arg(stored));
+}
+
+void TestInputTestData::raterWithoutRowsSeesZerosThenStoredScores()
+{
+    Group group({1, 2, 3, 4});
+    group.score(FirstMenId + 1, FirstMenId, GroupId, 6, 6); // another rater's row
+    const QString otherRow = group.testRows().last();
+    QString caption;
+    QStringList abilities, morals;
+    QVERIFY(group.open(FirstMenId + 2, [&](TInputTestData_Form* form) {
+        caption = form->windowTitle();
+        abilities = shownColumn(form, 2);
+        morals = shownColumn(form, 3);
+        QCOMPARE(currentCell(form), QPoint(0, 2)); // the first score is where typing starts
+        enter(form, QStringLiteral("6"));
+        enter(form, QStringLiteral("5"));
+        gridOf(form)->setCurrentCell(3, 3);
+        typeText(gridOf(form)->editor(), QStringLiteral("2"));
+        click(form, "OK_But"); // writes the cell still being typed
+    }));
+    QCOMPARE(caption, Caption + QStringLiteral("Член 3"));
+    QCOMPARE(abilities, QStringList(4, QStringLiteral("0")));
+    QCOMPARE(morals, QStringList(4, QStringLiteral("0")));
+    // A row for every member, zeros included.
+    QCOMPARE(group.sheet(FirstMenId + 2), (QStringList{"100:6:0", "101:5:0", "102:0:0", "103:0:2"}));
+    QVERIFY(group.testRows().contains(otherRow));
+
+    const QVector<QStringList> reopened = shownTo(group, FirstMenId + 2);
+    QCOMPARE(reopened.value(2), (QStringList{"6", "5", "0", "0"}));
+    QCOMPARE(reopened.value(3), (QStringList{"0", "0", "0", "2"}));
+}
+
+void TestInputTestData::earlierRowsAreShownAndReplaced()
+{
+    // A pass left rows for three of four members; a stray row in another group does not belong to this sheet.
+    Group group({1, 2, 3, 4});
+    group.score(FirstMenId, FirstMenId, GroupId, 1, 2);
+    group.score(FirstMenId, FirstMenId + 1, GroupId, 3, 4);
+    group.score(FirstMenId, FirstMenId + 3, GroupId, 5, 6);
+    group.score(FirstMenId + 1, FirstMenId, GroupId, 6, 6);
+    QStringList abilities, morals;
+    QVERIFY(group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        abilities = shownColumn(form, 2);
+        morals = shownColumn(form, 3);
+        gridOf(form)->setCurrentCell(1, 3);
+        enter(form, QStringLiteral("0"));
+        click(form, "OK_But");
+    }));
+    QCOMPARE(abilities, (QStringList{"1", "3", "0", "5"}));
+    QCOMPARE(morals, (QStringList{"2", "4", "0", "6"}));
+    QCOMPARE(group.sheet(FirstMenId), (QStringList{"100:1:2", "101:3:0", "102:0:0", "103:5:6"}));
+    QCOMPARE(group.sheet(FirstMenId + 1), (QStringList{"100:6:6"}));
+    QVERIFY(group.testRows().contains(QStringLiteral("8:900:900:0:0")));
+}
+
+void TestInputTestData::waysOutWithoutOkStoreNothing_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Отмена") << "button";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close box") << "close";
+}
+
+void TestInputTestData::waysOutWithoutOkStoreNothing()
+{
+    QFETCH(QString, way);
+    Group group({1, 2, 3});
+    group.score(FirstMenId, FirstMenId, GroupId, 1, 1);
+    group.score(FirstMenId, FirstMenId + 2, GroupId, 2, 2);
+    const QStringList before = group.testRows();
+    MessageRecorder messages;
+    QVERIFY(!group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        enter(form, QStringLiteral("4"));
+        enter(form, QStringLiteral("3"));
+        // A score still being typed, even one above the bound, is neither checked nor stored.
+        typeText(gridOf(form)->editor(), QStringLiteral("9"));
+        if (way == QLatin1String("button"))
+            click(form, "Cancel_But");
+        else if (way == QLatin1String("Esc"))
+            for (int i = 0; i < 2 && form->isVisible(); ++i) // the first Esc takes back the typing
+                QTest::keyClick(gridOf(form)->editor(), Qt::Key_Escape);
+        else
+            form->close();
+        QVERIFY(!form->isVisible());
+    }));
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(group.testRows(), before);
+}
+
+void TestInputTestData::enterWalksTheScoresToOk()
+{
+    Group group({1, 2, 3});
+    MessageRecorder messages;
+    QVector<QPoint> path;
+    bool okFocused = false;
+    QStringList storedAtOk;
+    QVERIFY(group.open(FirstMenId + 1, [&](TInputTestData_Form* form) {
+        for (const QString& typed : {"1", "2", "3", "9", "4", "2", "3"}) {
+            enter(form, typed);
+            path.append(currentCell(form));
+        }
+        okFocused = child<QPushButton>(form, "OK_But")->hasFocus();
+        storedAtOk = group.testRows();
+        QVERIFY(form->isVisible());
+        QTest::keyClick(child<QPushButton>(form, "OK_But"), Qt::Key_Return);
+    }));
+    // 9 is above the bound of 4: refused, and the walk stays on that cell.
+    QCOMPARE(path, (QVector<QPoint>{{1, 2}, {2, 2}, {0, 3}, {0, 3}, {1, 3}, {2, 3}, {2, 3}}));
+    QCOMPARE(messages.texts(), QStringList{"Неверная оценка! Оценка не должна превышать 4"});
+    QVERIFY(okFocused);
+    QCOMPARE(storedAtOk, QStringList{"8:900:900:0:0"});
+    QCOMPARE(group.sheet(FirstMenId + 1), (QStringList{"100:1:4", "101:2:2", "102:3:3"}));
+}
+
+void TestInputTestData::rowsByNumberAndMemberListUntouched()
+{
+    // Keys and numbers in different orders, the member list sorted by name descending.
+    Group group({3, 1, 4, 2}, {{QStringLiteral("FIO"), true}});
+    Dataset& men = group.folder.dm().Men_Query;
+    const QVector<QStringList> shown = shownTo(group, FirstMenId + 3);
+    QCOMPARE(shown.value(0), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(shown.value(1), (QStringList{"Член 1", "Член 2", "Член 3", "Член 4"}));
+    // The rater (key 103, number 2) is still selected, the list's order kept, the rater's rows no longer open.
+    QCOMPARE(men.asInteger(QStringLiteral("Men_ID")), FirstMenId + 3);
+    QCOMPARE(men.recNo(), 3); // "Член 4", "Член 3", "Член 2", "Член 1"
+    QVERIFY(!men.controlsDisabled());
+    QVERIFY(!group.folder.dm().ListTest_Query.isOpen());
+    QVERIFY(!group.folder.db()
+                 .scalar(QStringLiteral("select count(*) from Memory.sqlite_master where name = 'InputDataTest'"))
+                 .toBool());
+}
+
+void TestInputTestData::raterRemovedMeanwhile()
+{
+    Group group({1, 2});
+    MessageRecorder messages;
+    QVERIFY(!group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        enter(form, QStringLiteral("2"));
+        PeopleRecords::removeMember(group.folder.db(), GroupId, qint32(FirstMenId)); // another copy of the program
+        click(form, "OK_But");
+    }));
+    QCOMPARE(messages.texts(), QStringList{PeopleRecords::MemberGone});
+    QCOMPARE(group.testRows(), QStringList{"8:900:900:0:0"});
+}
+
+void TestInputTestData::windowFitsLongNames()
+{
+    Group group({1, 2});
+    const QString longName = QStringLiteral("Константинопольский Александр Вениаминович");
+    group.folder.db().exec(QStringLiteral("update USER set FIO = :fio where Men_ID = 101"),
+                           {{QStringLiteral("fio"), longName}});
+    group.folder.dm().openMenQuery({});
+    QVERIFY(!group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        const QSize design = DesignScale::scaled(QSize(439, 495), form->font());
+        QVERIFY(form->width() >= design.width() && form->height() >= design.height());
+        QCOMPARE(form->minimumSize(), form->size());
+        DataGrid* grid = gridOf(form);
+        QVERIFY(grid->columnWidth(1) > grid->fontMetrics().horizontalAdvance(longName));
+        QVERIFY(form->width() <= std::max(design.width(), grid->fittingWidth() + 60)); // and no wider than that
+        int columns = 0;
+        for (int c = 0; c < 4; ++c)
+            columns += grid->columnWidth(c);
+        QVERIFY(columns <= grid->viewport()->width()); // no column pushed out of sight
+        // The buttons at the bottom right, OK first.
+        auto* ok = child<QPushButton>(form, "OK_But");
+        auto* cancel = child<QPushButton>(form, "Cancel_But");
+        QVERIFY(ok->isDefault());
+        QVERIFY(ok->geometry().right() < cancel->geometry().left());
+        QVERIFY(cancel->geometry().right() > form->width() - 20);
+        QVERIFY(ok->geometry().top() > grid->mapTo(form, QPoint(0, grid->height())).y());
+        // The window grows, and the grid with it.
+        const int gridHeight = grid->height();
+        form->resize(form->width() + 50, form->height() + 80);
+        QTRY_VERIFY(grid->height() >= gridHeight + 80);
+        QTest::keyClick(grid->editor(), Qt::Key_Escape);
+    }));
+}
+
+void TestInputTestData::openedFromTheMainWindow()
+{
+    Group group({1, 2, 3});
+    group.score(FirstMenId + 1, FirstMenId, GroupId, 4, 3);
+    auto main = std::make_unique<TMain_Form>();
+    main->show();
+    QVERIFY(group.folder.dm().Group_Query.locate(QStringLiteral("Group_ID"), GroupId)); // the list follows
+    Dataset& men = group.folder.dm().Men_Query;
+    QVERIFY(men.locate(QStringLiteral("Men_ID"), FirstMenId + 1));
+    QString caption;
+    QStringList abilities;
+    whenShown<TInputTestData_Form>([&](TInputTestData_Form* form) {
+        caption = form->windowTitle();
+        abilities = shownColumn(form, 2);
+        click(form, "OK_But");
+    });
+    main->InputDataTest_Action->trigger();
+    QCOMPARE(caption, Caption + QStringLiteral("Член 2"));
+    QCOMPARE(abilities, (QStringList{"4", "0", "0"}));
+    QCOMPARE(group.sheet(FirstMenId + 1), (QStringList{"100:4:3", "101:0:0", "102:0:0"}));
+    QCOMPARE(men.asInteger(QStringLiteral("Men_ID")), FirstMenId + 1);
+    main->close();
+}
+
+QTEST_MAIN(TestInputTestData)
+#include "tst_inputtestdata.moc"
