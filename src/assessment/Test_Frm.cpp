@@ -36,6 +36,11 @@ TTest_Form::TTest_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TTest_Form
     ui->setupUi(this);
     DialogFrame::apply(this);
     ui->TypeEstimate_Label->setFont(serifFont(14));
+    // Room for either criterion, so that the names do not move when it changes.
+    const QFontMetrics criterionMetrics(ui->TypeEstimate_Label->font());
+    ui->TypeEstimate_Label->setMinimumWidth(
+        qMax(criterionMetrics.horizontalAdvance(PairwisePass::criterionCaption(PairwisePass::Abilities)),
+             criterionMetrics.horizontalAdvance(PairwisePass::criterionCaption(PairwisePass::Morals))));
     for (QLabel* box : {ui->FirstMen_StaticText, ui->SecondMen_StaticText}) {
         box->setFont(serifFont(12));
         QPalette palette = box->palette();
