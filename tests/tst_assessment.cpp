@@ -7,6 +7,7 @@
 #include "support/ScoreSheet.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +102,8 @@ void TestAssessment::windowShowsTheFirstPair()
         // The longest name shows whole.
         QLabel* first = child<QLabel>(form, "FirstMen_StaticText");
         QVERIFY(first->contentsRect().width() >= first->fontMetrics().horizontalAdvance(first->text()));
+        // A screen reader hears the names themselves.
+        QCOMPARE(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name), first->text());
         QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Above_But"));
         escape(form); // nothing to step back to, and Esc never closes the window
         QVERIFY(form->isVisible());

@@ -306,7 +306,14 @@ void TestPass::makeDbAddsDemoOnlyToANewFolder()
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath(QStringLiteral("DB"));
     const auto makeDb = [&] { return QProcess::execute(QStringLiteral(KOLTRA_MAKEDB), {folder}); };
+    const auto tableFiles = [&] { return QDir(folder).entryList({QStringLiteral("*.DAT")}, QDir::Files); };
+    // A new folder that cannot be laid out is left without table files, so that the next run starts afresh.
+    QVERIFY(QDir().mkpath(QDir(folder).filePath(QStringLiteral("Test.DAT"))));
+    QVERIFY(makeDb() != 0);
+    QCOMPARE(tableFiles(), QStringList());
+    QVERIFY(QDir(QDir(folder).filePath(QStringLiteral("Test.DAT"))).removeRecursively());
     QCOMPARE(makeDb(), 0);
+    QCOMPARE(tableFiles().size(), 4);
     {
         Database db;
         db.connect(folder);

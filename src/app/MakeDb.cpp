@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char* argv[])
 {
@@ -28,8 +30,13 @@ int main(int argc, char* argv[])
         db.connect(folder);
         if (fresh)
             DemoDatabase::create(db);
-    } catch (const StoreError& e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        // A new folder is left as it was found, not with half a demonstration that the next run would keep.
+        if (fresh) {
+            for (const QString& file : QDir(folder).entryList({QStringLiteral("*.DAT")}, QDir::Files))
+                QFile::remove(QDir(folder).filePath(file));
+        }
         return 1;
     }
     return 0;
