@@ -93,11 +93,8 @@ bool TAbout_Form::eventFilter(QObject* watched, QEvent* event)
 void TAbout_Form::keyPressEvent(QKeyEvent* event)
 {
     // Esc does not close this window: only OK, Enter and the close box do.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!DialogFrame::swallowEscape(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TAbout_Form::EmailLabelClick()

@@ -56,11 +56,8 @@ void TInstr_Form::showEvent(QShowEvent* event)
 
 void TInstr_Form::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!DialogFrame::swallowEscape(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TInstr_Form::FormShow()

@@ -8,9 +8,8 @@ namespace ScoreRecords {
 void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores)
 {
     Transaction transaction(db);
-    const Params groupParam{{QStringLiteral("Group_ID"), groupId}};
-    if (db.scalar(QStringLiteral("select count(*) from \"GROUP\" where Group_ID = :Group_ID"), groupParam).toInt() == 0)
-        throw RecordGone(PeopleRecords::GroupGone);
+    PeopleRecords::requireRow(db, QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"), groupId,
+                              PeopleRecords::GroupGone);
     Statement member(db, QStringLiteral("select count(*) from USER where Men_ID = :Men_ID and Group_ID = :Group_ID"));
     const auto inGroup = [&](qint32 menId) {
         member.reset();

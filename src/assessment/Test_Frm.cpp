@@ -194,11 +194,8 @@ bool TTest_Form::eventFilter(QObject* watched, QEvent* event)
 void TTest_Form::keyPressEvent(QKeyEvent* event)
 {
     // Esc steps back (above); it never closes the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!DialogFrame::swallowEscape(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TTest_Form::Finish()

@@ -48,16 +48,6 @@ Params memberFields(const Member& member)
         {QStringLiteral("IsExpertN"), member.isExpert ? 1 : 0}};
 }
 
-// Inside a transaction: the row a write relies on must still be there.
-void requireRow(Database& db, const QString& table, const QString& keyField, qint64 key, const QString& gone)
-{
-    const bool present = db.scalar(QStringLiteral("select count(*) from %1 where %2 = :key").arg(table, keyField),
-                                   {{QStringLiteral("key"), key}})
-                             .toLongLong() > 0;
-    if (!present)
-        throw RecordGone(gone);
-}
-
 // A write meant for one row that changed none: the row has gone.
 void requireOneRow(int changed, const QString& gone)
 {
@@ -66,6 +56,15 @@ void requireOneRow(int changed, const QString& gone)
 }
 
 } // namespace
+
+void requireRow(Database& db, const QString& table, const QString& keyField, qint64 key, const QString& gone)
+{
+    const bool present = db.scalar(QStringLiteral("select count(*) from %1 where %2 = :key").arg(table, keyField),
+                                   {{QStringLiteral("key"), key}})
+                             .toLongLong() > 0;
+    if (!present)
+        throw RecordGone(gone);
+}
 
 qint32 addGroup(Database& db, qint32 dbId, const QString& name, const QDate& date, const QString& comments)
 {

@@ -59,6 +59,9 @@ void removeGroup(Database& db, qint32 groupId);
 // The member and every score row of the group in which the member is the rater or the rated one.
 void removeMember(Database& db, qint32 groupId, qint32 menId);
 
+// Inside a write's transaction: the row the write relies on must still be there, else RecordGone(gone) is raised.
+void requireRow(Database& db, const QString& table, const QString& keyField, qint64 key, const QString& gone);
+
 // Whether a member of the group other than `exceptMenId` has `number` (pass -1 for a member not stored yet).
 bool numberTaken(Database& db, qint32 groupId, qint32 number, qint32 exceptMenId);
 // The smallest number from FirstNumber to LastNumber that no member of the group has; none when all are taken.

@@ -1,5 +1,6 @@
 #pragma once
 
+class QKeyEvent;
 class QWidget;
 class QSize;
 
@@ -14,4 +15,7 @@ int captionWidth(const QWidget* dialog);
 // Centres a window of the given size (its current size when none, fitted to its caption) on the screen it is on.
 void centerOnScreen(QWidget* window);
 void centerOnScreen(QWidget* window, const QSize& size);
+// For a window that Esc must not close: takes a plain Esc from a key press handler and returns true; any other key
+// is left for QDialog::keyPressEvent.
+bool swallowEscape(QKeyEvent* event);
 } // namespace DialogFrame
