@@ -90,6 +90,13 @@ void Statement::bind(const QString& name, const QVariant& value)
         throw StoreError(QStringLiteral("Parameter '%1' not found").arg(wanted));
 }
 
+void Statement::bindAt(int position, const QVariant& value)
+{
+    if (position < 1 || position >= m_bound.size())
+        throw StoreError(QStringLiteral("Parameter %1 not found").arg(position));
+    bindIndex(position, value);
+}
+
 void Statement::bindIndex(int index, const QVariant& value)
 {
     int rc = SQLITE_OK;

@@ -30,6 +30,8 @@ public:
     // too. Names match without regard to case, as parameter names do in the rest of the program.
     void bind(const QString& name, const QVariant& value);
     void bindAll(const Params& params);
+    // Binds the parameter at `position` (1 for the first in the text): for statements run many times in a loop.
+    void bindAt(int position, const QVariant& value);
     bool step(); // true while a row is available
     // Back to before the first step, bindings kept, so that the statement can run again with new values.
     void reset();

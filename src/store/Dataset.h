@@ -44,6 +44,7 @@ public:
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
     void setParam(const QString& name, const QVariant& value);
+    void clearParams() { m_params.clear(); } // for a free query that runs one statement after another
     QVariant param(const QString& name) const;
 
     void open();

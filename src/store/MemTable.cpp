@@ -102,6 +102,16 @@ void MemTable::reread()
         gotoBookmark(position);
 }
 
+const MemTable::Field& MemTable::requireField(const QString& name) const
+{
+    const auto field = std::find_if(m_fieldList.cbegin(), m_fieldList.cend(), [&name](const Field& f) {
+        return f.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (field == m_fieldList.cend())
+        throw StoreError(QStringLiteral("Field '%1' not found").arg(name));
+    return *field;
+}
+
 void MemTable::append(const Params& values)
 {
     if (!m_exists)
@@ -110,14 +120,10 @@ void MemTable::append(const Params& values)
     QStringList placeholders;
     Params bound;
     for (const auto& [name, value] : values) {
-        const auto field = std::find_if(m_fieldList.cbegin(), m_fieldList.cend(), [&name = name](const Field& f) {
-            return f.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (field == m_fieldList.cend())
-            throw StoreError(QStringLiteral("Field '%1' not found").arg(name));
-        names.append(field->name);
-        placeholders.append(QLatin1Char(':') + field->name);
-        bound.append({field->name, storedValue(field->type, value)});
+        const Field& field = requireField(name);
+        names.append(field.name);
+        placeholders.append(QLatin1Char(':') + field.name);
+        bound.append({field.name, storedValue(field.type, value)});
     }
     const QString sql = names.isEmpty()
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedName())
@@ -129,6 +135,64 @@ void MemTable::append(const Params& values)
     const ControlsOff quiet(*this);
     reread();
     locate(RowKey, key);
+}
+
+void MemTable::appendRows(const QStringList& fields, const QVector<QVector<QVariant>>& rows)
+{
+    if (!m_exists)
+        throw StoreError(QStringLiteral("Table %1 does not exist").arg(name()));
+    if (fields.isEmpty())
+        throw StoreError(QStringLiteral("%1: no fields to append").arg(name()));
+    QVector<const Field*> targets;
+    QStringList names;
+    QStringList placeholders;
+    for (const QString& fieldName : fields) {
+        const Field& field = requireField(fieldName);
+        targets.append(&field);
+        names.append(field.name);
+        placeholders.append(QStringLiteral(":p%1").arg(targets.size()));
+    }
+    const ControlsOff quiet(*this);
+    if (rows.isEmpty())
+        return;
+    {
+        Statement insert(database(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(qualifiedName(), names.join(QStringLiteral(", ")),
+                                              placeholders.join(QStringLiteral(", "))));
+        for (const QVector<QVariant>& row : rows) {
+            if (row.size() != targets.size())
+                throw StoreError(QStringLiteral("%1: a row of %2 values for %3 fields")
+                                     .arg(name())
+                                     .arg(row.size())
+                                     .arg(targets.size()));
+            insert.reset();
+            for (int i = 0; i < targets.size(); ++i)
+                insert.bindAt(i + 1, storedValue(targets.at(i)->type, row.at(i)));
+            while (insert.step()) {
+            }
+        }
+    }
+    const qint64 key = database().scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    reread();
+    locate(RowKey, key);
+}
+
+void MemTable::setInAllRows(const Params& values)
+{
+    if (!m_exists)
+        throw StoreError(QStringLiteral("Table %1 does not exist").arg(name()));
+    QStringList assignments;
+    Params bound;
+    for (const auto& [name, value] : values) {
+        const Field& field = requireField(name);
+        assignments.append(QStringLiteral("%1 = :%1").arg(field.name));
+        bound.append({field.name, storedValue(field.type, value)});
+    }
+    if (assignments.isEmpty())
+        return;
+    database().exec(QStringLiteral("UPDATE %1 SET %2").arg(qualifiedName(), assignments.join(QStringLiteral(", "))),
+                    bound);
+    reread();
 }
 
 void MemTable::emptyTable()
@@ -163,8 +227,8 @@ QVariant MemTable::writeValue(int row, int column, const QVariant& value)
     }
     const QVariant stored = storedValue(field.type, value);
     update->reset();
-    update->bind(QStringLiteral("value"), stored);
-    update->bind(QStringLiteral("key"), valueAt(row, 0));
+    update->bindAt(1, stored);
+    update->bindAt(2, valueAt(row, 0));
     while (update->step()) {
     }
     return stored;

@@ -49,6 +49,11 @@ public:
 
     // Appends a row with the given fields (the others are NULL) and makes it the current row.
     void append(const Params& values);
+    // Appends many rows with one statement and one re-read; each row gives the values of `fields` in order. The
+    // last row appended becomes the current row.
+    void appendRows(const QStringList& fields, const QVector<QVector<QVariant>>& rows);
+    // Writes the same values into the given fields of every row, with one statement; the current row stays.
+    void setInAllRows(const Params& values);
     // Removes every row.
     void emptyTable();
 
@@ -64,6 +69,7 @@ protected:
 
 private:
     void reread();
+    const Field& requireField(const QString& name) const;
     QString qualifiedName() const;
     QString orderClause() const;
 

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "store/MemTable.h"
+
+#include <QLocale>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// The five result views of a group. Each turns the group's score rows of TEST into one score pair and one rank pair
+// per member, in the in-memory table Res_Table:
+//   0  the average judgement of all raters (a rater's rating of himself left out),
+//   1  the same over the experts' ratings only,
+//   2  the judgement of one participant, his rating of himself included,
+//   3  for every participant, the place he gave one member among all he rated,
+//   4  the same for the participants who are experts.
+// No widgets here: the results window shows the table, the benchmark and the tests drive it directly.
+namespace ResultViews {
+
+inline constexpr int ViewCount = 5;
+inline constexpr int GroupView = 0;
+inline constexpr int ExpertsView = 1;
+inline constexpr int ParticipantView = 2;
+inline constexpr int GroupOnMemberView = 3;
+inline constexpr int ExpertsOnMemberView = 4;
+
+// What the toolbar button and the menu item of a view say.
+QString caption(int view);
+// The title line of a view; views 2 to 4 are followed by " " and the selected member's name.
+QString title(int view);
+// The view looks at one member (3, 4) rather than at the group.
+inline bool isMemberView(int view) { return view >= GroupOnMemberView; }
+// The view needs a selected participant (2).
+inline bool needsParticipant(int view) { return view == ParticipantView; }
+
+// The statements. Their rows have the columns ID_Men, B_C and B_M; :Group_ID and :Men_ID are bound.
+extern const QString AllRatersSql;     // view 0
+extern const QString ExpertRatersSql;  // view 1
+extern const QString OneRaterSql;      // views 2 to 4, once per rater
+
+// Competition ranks of scores listed in descending order (nullopt: no score, rank 0). Equal scores share the rank of
+// the first of them and the next different score gets its position: 5, 5, 3 rank 1, 1, 3. The comparison is on the
+// unrounded values, so two averages shown alike may rank apart.
+QVector<int> competitionRanks(const QVector<std::optional<double>>& descendingScores);
+
+// Ranks every row of `table` on `scoreField` into `rankField`, walking it in the order of `indexName` (descending
+// on that score). A NULL score ranks 0. The table is left in that order.
+void rankTable(MemTable& table, const QString& scoreField, const QString& rankField, const QString& indexName);
+
+// A score rounded half up to two decimals, as shown and as placed on the chart.
+double roundTwoDecimals(double score);
+// A score as shown: rounded half up, always two decimals, with the locale's decimal separator.
+QString scoreText(double score, const QLocale& locale = QLocale());
+
+} // namespace ResultViews
+
+// The tables of one results window and the computation of its views.
+class ResultTables
+{
+public:
+    static inline const QString IndexBallC = QStringLiteral("Index_BallC");
+    static inline const QString IndexBallM = QStringLiteral("Index_BallM");
+    static inline const QString IndexNumb = QStringLiteral("Index_Numb");
+
+    // `resultQuery` is the data module's free query that the views run their statements in.
+    ResultTables(Database& db, Dataset& resultQuery, qint64 groupId);
+
+    qint64 groupId() const { return m_groupId; }
+    MemTable& resTable() { return Res_Table; }
+    MemTable& tmpTable() { return Tmp_Table; }
+    Dataset& resultQuery() { return m_resultQuery; }
+
+    // Makes Res_Table with one row per member listed by `menQuery` (the main window's member list, walked without
+    // moving its selection) and zero scores. The first row is current.
+    void FillResTable(Dataset& menQuery);
+    // Zero ranks and scores in every row; the current row stays.
+    void ClearResults();
+    // Sets the statement of a group view (0 to 2) into the result query; `menId` is the rater of view 2.
+    void prepareGroupView(int view, qint64 menId);
+    // Views 0 to 2: runs the prepared statement, writes the scores of the members it finds and ranks everyone.
+    void CalcGroupView();
+    // Views 3 and 4: the rank each participant (each participant expert for view 4) gave member `menId`.
+    void CalcMemberView(qint64 menId, int view);
+    // Computes a view from scratch into Res_Table (ClearResults, then the view), leaving it ordered by
+    // NumberInList. For a group view 2 the caller has checked that `menId` is a participant.
+    void computeView(int view, qint64 menId);
+
+private:
+    void copyScores();
+
+    Database& m_db;
+    Dataset& m_resultQuery;
+    qint64 m_groupId;
+    MemTable Res_Table;
+    MemTable Tmp_Table;
+};
