@@ -16,6 +16,7 @@
 #include "people/AddTester_Frm.h"
 #include "people/PeopleRecords.h"
 #include "people/Sour_Frm.h"
+#include "results/Result_Frm.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -233,7 +234,10 @@ void TMain_Form::InputDataTest_ActionExecute()
 
 void TMain_Form::ResultTestExecute()
 {
-    // The results window comes with the result views; until then the command leaves everything as it is.
+    Dataset& groups = Main_DataModule->Group_Query;
+    if (groups.isEmpty())
+        return;
+    ExecuteResult_Form(qint32(groups.asInteger(QStringLiteral("Group_ID"))), this);
 }
 
 void TMain_Form::OptionExecute()

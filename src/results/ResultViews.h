@@ -68,6 +68,7 @@ public:
 
     qint64 groupId() const { return m_groupId; }
     MemTable& resTable() { return Res_Table; }
+    const MemTable& resTable() const { return Res_Table; }
     MemTable& tmpTable() { return Tmp_Table; }
     Dataset& resultQuery() { return m_resultQuery; }
 

@@ -162,6 +162,8 @@ void DataGrid::updateFooter()
         }
     }
     m_footer->setCells(cells);
+    if (m_footerVisible)
+        fitColumns(); // a sum with more digits may need a wider column
 }
 
 void DataGrid::onTitleClicked(int column, Qt::KeyboardModifiers modifiers)
@@ -321,7 +323,7 @@ void DataGrid::fitColumns()
     for (int c = 0; c <= lastShown; ++c) {
         if (isColumnHidden(c))
             continue;
-        least[c] = qMin(m_header->titleWidthHint(c), scaledWidth(c) * 2);
+        least[c] = qMin(leastWidth(c), scaledWidth(c) * 2);
         leastTotal += least[c];
     }
     if (stretch >= 0 && leastTotal <= available) {
@@ -366,7 +368,7 @@ void DataGrid::fitColumns()
         if (isColumnHidden(c))
             continue;
         widths[c] = scaledWidth(c) * available / designTotal;
-        least[c] = qMin(m_header->titleWidthHint(c), widths[c] * 2);
+        least[c] = qMin(leastWidth(c), widths[c] * 2);
         if (widths[c] < least[c]) {
             shortfall += least[c] - widths[c];
             widths[c] = least[c];
@@ -394,6 +396,20 @@ int DataGrid::sampleWidth(int column) const
     return sample.isEmpty() ? 0 : fontMetrics().horizontalAdvance(sample) + 8;
 }
 
+int DataGrid::leastWidth(int column) const
+{
+    int width = m_header->titleWidthHint(column);
+    const GridColumn& title = m_model->columns().at(column);
+    if (m_footerVisible && title.footer == GridColumn::Footer::Sum) {
+        // A sum of two digits at least shows whole in the bold footer, whatever the title needs.
+        const QString text = footerText(column);
+        QFont bold = font();
+        bold.setBold(true);
+        width = qMax(width, QFontMetrics(bold).horizontalAdvance(QString(qMax(2, int(text.size())), u'0')) + 8);
+    }
+    return width;
+}
+
 int DataGrid::fittingWidth() const
 {
     if (!m_model)
@@ -405,7 +421,7 @@ int DataGrid::fittingWidth() const
         if (m_sizing == ColumnSizing::Fixed)
             width += columnWidth(c);
         else
-            width += qMax(m_header->titleWidthHint(c), m_model->columns().at(c).stretch ? sampleWidth(c) : 0);
+            width += qMax(leastWidth(c), m_model->columns().at(c).stretch ? sampleWidth(c) : 0);
     }
     return width;
 }

@@ -121,6 +121,7 @@ private:
     void leaveGrid(bool forward);
     int scaledWidth(int column) const;
     int sampleWidth(int column) const;
+    int leastWidth(int column) const;
     int fixedDesignWidth(int column) const;
     int fixedWidth() const;
 

@@ -97,6 +97,28 @@ int GridHeader::titleWidthHint(int column) const
 {
     if (column < 0 || column >= m_columns.size())
         return 0;
+    const int own = lowerTitleWidthHint(column);
+    const GridColumn& title = m_columns.at(column);
+    if (!title.hasTwoLevels())
+        return own;
+    // An upper title shared by neighbouring columns shows whole when each of them takes its part of the width, in
+    // proportion to what its own title needs.
+    const QString upper = title.upperTitle();
+    int first = column;
+    while (first > 0 && m_columns.at(first - 1).hasTwoLevels() && m_columns.at(first - 1).upperTitle() == upper)
+        --first;
+    int total = 0;
+    for (int c = first; c < m_columns.size() && m_columns.at(c).hasTwoLevels() && m_columns.at(c).upperTitle() == upper;
+         ++c)
+        total += lowerTitleWidthHint(c);
+    const int upperWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(upper))) + 2 * TextMargin + 2;
+    if (total <= 0 || upperWidth <= total)
+        return own;
+    return int(std::ceil(double(upperWidth) * own / total));
+}
+
+int GridHeader::lowerTitleWidthHint(int column) const
+{
     const GridColumn& title = m_columns.at(column);
     if (title.verticalTitle)
         return fontMetrics().height() + 2 * TextMargin;

@@ -33,7 +33,8 @@ public:
     // The column whose own title is at `pos`, or -1 (an upper band is no button).
     int columnAtTitle(const QPoint& pos) const;
     int bandHeight() const;
-    // The width a column needs to show its own title whole, with room for a marker when it can be sorted.
+    // The width a column needs to show its own title whole, with room for a marker when it can be sorted, and its
+    // part of an upper title that it shares.
     int titleWidthHint(int column) const;
 
     QSize sizeHint() const override;
@@ -50,6 +51,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    int lowerTitleWidthHint(int column) const;
     struct TitleLayout
     {
         QRect text;   // where the title text goes (before turning, for a vertical title)

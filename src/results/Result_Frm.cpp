@@ -1,0 +1,442 @@
+#include "results/Result_Frm.h"
+
+#include "app/DataMod.h"
+#include "app/Settings.h"
+#include "platform/DialogFrame.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/Messages.h"
+#include "ui_Result_Frm.h"
+#include "widgets/BubbleChart.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DesignScale.h"
+#include "widgets/RankGrid.h"
+
+#include <QDate>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QSize DesignSize(943, 652);
+const QSize DesignMinimumSize(780, 571);
+const QSize ViewButtonSize(185, 52);
+const int DesignGridWidth = 449;
+const int DesignPagesWidth = 491;
+const char TagProperty[] = "tag";
+
+const QString ViewIcons[ResultViews::ViewCount] = {
+    QStringLiteral(":/icons/view-group.svg"), QStringLiteral(":/icons/view-experts.svg"),
+    QStringLiteral(":/icons/view-member-group.svg"), QStringLiteral(":/icons/view-group-member.svg"),
+    QStringLiteral(":/icons/view-experts-member.svg")};
+
+QVector<GridColumn> gridColumns()
+{
+    using K = GridColumn::Kind;
+    const Qt::Alignment centred = Qt::AlignCenter;
+    QVector<GridColumn> columns{
+        {QStringLiteral("NumberInList"), QStringLiteral("№"), 22, centred},
+        {QStringLiteral("FIO"), QStringLiteral("Ф.И.О."), 137},
+        {QStringLiteral("IsMember"), QStringLiteral("Участник"), 20, centred, K::CheckBox},
+        {QStringLiteral("IsExpert"), QStringLiteral("Эксперт"), 22, centred, K::CheckBox},
+        {QStringLiteral("Rang_C"), QStringLiteral("Оценка способностей|Ранг"), 54, centred},
+        {QStringLiteral("Ball_Cstr"), QStringLiteral("Оценка способностей|Абс. значение"), 68, centred},
+        {QStringLiteral("Rang_M"), QStringLiteral("Оценка моральных качеств|Ранг"), 48, centred},
+        {QStringLiteral("Ball_Mstr"), QStringLiteral("Оценка моральных качеств|Абс. значение"), 81, centred}};
+    GridColumn& name = columns[TResult_Form::NameColumn];
+    name.stretch = true;
+    name.widthSample = QStringLiteral("Константинопольская Александра");
+    name.footer = GridColumn::Footer::Text;
+    name.footerText = QStringLiteral("Всего:");
+    name.footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    for (int c : {TResult_Form::MemberColumn, TResult_Form::ExpertColumn}) {
+        columns[c].verticalTitle = true;
+        columns[c].footer = GridColumn::Footer::Sum;
+    }
+    columns[TResult_Form::MemberColumn].footerField = QStringLiteral("IsMemberN");
+    columns[TResult_Form::ExpertColumn].footerField = QStringLiteral("IsExpertN");
+    return columns;
+}
+
+// The cells were drawn for a 20-pixel cell with the text 2 pixels below the top; the cells grow with the desktop
+// font, so the text keeps to the middle of the cell instead.
+int textTop(const QPainter& painter, const QRect& rect)
+{
+    return rect.top() + qMax(0, (rect.height() - painter.fontMetrics().height()) / 2);
+}
+
+void setNavy(QWidget* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(Qt::darkBlue));
+    label->setPalette(palette);
+}
+
+} // namespace
+
+TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TResult_Form),
+      m_tables(Main_DataModule->Main_Database, Main_DataModule->Result_Query, groupId), FGroup_ID(groupId)
+{
+    ui->setupUi(this);
+    DialogFrame::apply(this);
+    setWindowFlag(Qt::WindowMaximizeButtonHint); // a real window that grows with the results it shows
+    setSizeGripEnabled(true);
+    for (QWidget* label : {static_cast<QWidget*>(ui->TypeResult_Label), static_cast<QWidget*>(ui->Group_Label),
+                           static_cast<QWidget*>(ui->Date_Label)})
+        setNavy(label);
+    ui->JvAngleLabel1->setText(QStringLiteral("Моральные качества"));
+    ui->Chart1->setTopAxisTitle(QStringLiteral("Оценка способностей"));
+    ui->Chart1->setLeftAxisTitle(QStringLiteral("Оценка моральных качеств"));
+    ui->BitBtn1->setIcon(QIcon(QStringLiteral(":/icons/excel.svg")));
+    ui->BitBtn2->setIcon(QIcon(QStringLiteral(":/icons/ok.svg")));
+    for (QPushButton* button : {ui->BitBtn1, ui->BitBtn2})
+        button->setMinimumSize(DesignScale::scaled(button->minimumSize(), font()));
+    // The workbook export comes with its own command; until then the button only shows where it will be.
+    ui->BitBtn1->setEnabled(false);
+    createToolBar();
+    createPopupMenu();
+
+    DataGrid* grid = ui->Result_Grid;
+    grid->bind(&m_tables.resTable(), gridColumns(), DataGrid::ColumnSizing::Fill);
+    grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    grid->setFooterVisible(true);
+    ui->Splitter->setStretchFactor(0, 0);
+    ui->Splitter->setStretchFactor(1, 1);
+    ui->Splitter->setSizes({qMax(DesignScale::scaled(DesignGridWidth, font()), grid->fittingWidth()),
+                            DesignScale::scaled(DesignPagesWidth, font())});
+
+    ui->Rang_Grid->setDrawCellHandler([this](QPainter& painter, int col, int row, const QRect& rect, bool selected,
+                                             bool fixed) { Rang_GridDrawCell(painter, col, row, rect, selected, fixed); });
+
+    connect(&m_tables.resTable(), &Dataset::changed, this, [this] {
+        ErrorDisplay::run(this, [this] { Result_DataSourceDataChange(); });
+    });
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, grid](const QPoint& pos) { PopupMenu1->exec(grid->viewport()->mapToGlobal(pos)); });
+    ErrorDisplay::connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &TResult_Form::Exit_ActionExecute);
+
+    ReadSettings();
+}
+
+TResult_Form::~TResult_Form()
+{
+    // The grid reads the table until it is gone; the table, a member, would otherwise go first.
+    delete ui->Result_Grid;
+}
+
+void TResult_Form::createToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setAccessibleName(QStringLiteral("Виды результатов"));
+    ToolBar1->setIconSize(DesignScale::scaled(QSize(32, 32), font()));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Each button as wide as the longest caption needs, at least its design width, so that all five show.
+    int captionWidth = 0;
+    for (int view = 0; view < ResultViews::ViewCount; ++view)
+        captionWidth = qMax(captionWidth, fontMetrics().horizontalAdvance(ResultViews::caption(view)));
+    const QSize buttonSize(qMax(ViewButtonSize.width(), captionWidth + fontMetrics().averageCharWidth() * 3),
+                           DesignScale::scaled(ViewButtonSize.height(), font()));
+    const char* names[ResultViews::ViewCount] = {"ToolButton5", "ToolButton6", "ToolButton1", "ToolButton3",
+                                                 "ToolButton7"};
+    for (int view = 0; view < ResultViews::ViewCount; ++view) {
+        if (view == 0 || view == ResultViews::GroupOnMemberView)
+            ToolBar1->addSeparator();
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(QString::fromLatin1(names[view]));
+        button->setText(ResultViews::caption(view));
+        button->setToolTip(ResultViews::caption(view));
+        button->setIcon(QIcon(ViewIcons[view]));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setMinimumSize(buttonSize);
+        button->setFocusPolicy(Qt::TabFocus); // the views can be chosen from the keyboard as well
+        button->setProperty(TagProperty, view);
+        ToolBar1->addWidget(button);
+        FViewButtons[view] = button;
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { ErrorDisplay::run(this, [&] { ToolButton5Click(button); }); });
+    }
+    ui->mainLayout->insertWidget(0, ToolBar1);
+    setTabOrder(FViewButtons[ResultViews::ViewCount - 1], ui->Result_Grid);
+    for (int view = ResultViews::ViewCount - 1; view > 0; --view)
+        setTabOrder(FViewButtons[view - 1], FViewButtons[view]);
+}
+
+void TResult_Form::createPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const char* names[ResultViews::ViewCount] = {"N1", "N2", "N3", "N5", "N6"};
+    for (int view = 0; view < ResultViews::ViewCount; ++view) {
+        if (view == ResultViews::GroupOnMemberView)
+            PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
+        QAction* item = PopupMenu1->addAction(QIcon(ViewIcons[view]), ResultViews::caption(view));
+        item->setObjectName(QString::fromLatin1(names[view]));
+        item->setProperty(TagProperty, view);
+        connect(item, &QAction::triggered, this, [this, item] { ErrorDisplay::run(this, [&] { N1Click(item); }); });
+    }
+}
+
+QString TResult_Form::titleText() const
+{
+    return ui->TypeResult_Label->text();
+}
+
+QString TResult_Form::groupText() const
+{
+    return ui->Group_Label->text();
+}
+
+QString TResult_Form::dateText() const
+{
+    return ui->Date_Label->text();
+}
+
+DataGrid* TResult_Form::resultGrid() const
+{
+    return ui->Result_Grid;
+}
+
+RankGrid* TResult_Form::rangGrid() const
+{
+    return ui->Rang_Grid;
+}
+
+BubbleChart* TResult_Form::chart() const
+{
+    return ui->Chart1;
+}
+
+void TResult_Form::keyPressEvent(QKeyEvent* event)
+{
+    // OK, the close box and Alt+F4 close the window; Esc does not.
+    if (!DialogFrame::swallowEscape(event))
+        QDialog::keyPressEvent(event);
+}
+
+void TResult_Form::ReadSettings()
+{
+    FIsShowNumber = Settings::read(Settings::IsShowNumber);
+    FIsShowExpert = Settings::read(Settings::IsShowExpert);
+    ui->Result_Grid->setColumnHidden(NameColumn, FIsShowNumber != 1);
+}
+
+void TResult_Form::FillResTable()
+{
+    m_tables.FillResTable(Main_DataModule->Men_Query);
+}
+
+void TResult_Form::SetRangGridTitles()
+{
+    const int n = m_tables.resTable().recordCount();
+    RankGrid* matrix = ui->Rang_Grid;
+    matrix->setColCount(n + 1);
+    matrix->setRowCount(n + 1);
+    for (int k = n; k >= 1; --k) {
+        matrix->setCell(0, k, QString::number(n - k + 1));
+        matrix->setCell(k, 0, QString::number(n - k + 1));
+    }
+}
+
+void TResult_Form::ShowView(int Index)
+{
+    Dataset& query = Main_DataModule->Result_Query;
+    query.close();
+    MemTable& table = m_tables.resTable();
+    const qint64 selected = table.asInteger(QStringLiteral("ID_Men"));
+    if (ResultViews::needsParticipant(Index) && !table.asBoolean(QStringLiteral("IsMember"))) {
+        Messages::notice(this, QStringLiteral("Этот человек в тестировании не участвовал!"));
+        return;
+    }
+    if (!ResultViews::isMemberView(Index))
+        m_tables.prepareGroupView(Index, selected);
+    QString title = ResultViews::title(Index);
+    if (Index >= ResultViews::ParticipantView)
+        title += QLatin1Char(' ') + table.asString(QStringLiteral("FIO"));
+    ui->TypeResult_Label->setText(title);
+
+    // The busy flag is cleared last, after the table's views have been told of the new rows: that notice must not
+    // move the matrix's mark.
+    FBusy = true;
+    const auto notBusy = qScopeGuard([this] { FBusy = false; });
+    const WalkGuard still(table);
+    ClearResults();
+    if (ResultViews::isMemberView(Index))
+        CalcMemberView(selected, Index);
+    else
+        CalcGroupView();
+    FTypeResult = Index;
+    DrawResults();
+}
+
+void TResult_Form::ClearResults()
+{
+    m_tables.ClearResults();
+    ui->Rang_Grid->clearBody();
+}
+
+void TResult_Form::CalcGroupView()
+{
+    m_tables.CalcGroupView();
+}
+
+void TResult_Form::CalcMemberView(qint64 menId, int Index)
+{
+    m_tables.CalcMemberView(menId, Index);
+}
+
+bool TResult_Form::rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const
+{
+    // A rater's ranks can reach past the matrix when he also rated people who have since left the group; such a
+    // place has no cell, and writing it would overwrite the rank numbers of the fixed row or column.
+    const qint64 n = m_tables.resTable().recordCount();
+    if (rangC < 1 || rangC > n || rangM < 1 || rangM > n)
+        return false;
+    col = int(n - rangC + 1);
+    row = int(n - rangM + 1);
+    return true;
+}
+
+void TResult_Form::DrawResults()
+{
+    BubbleChart* chart = ui->Chart1;
+    RankGrid* matrix = ui->Rang_Grid;
+    MemTable& table = m_tables.resTable();
+    chart->clear();
+    if (table.indexName() != ResultTables::IndexNumb)
+        table.setIndexName(ResultTables::IndexNumb);
+    const int number = table.fieldIndex(QStringLiteral("NumberInList"));
+    const int fio = table.fieldIndex(QStringLiteral("FIO"));
+    const int rangC = table.fieldIndex(QStringLiteral("Rang_C"));
+    const int rangM = table.fieldIndex(QStringLiteral("Rang_M"));
+    const int ballC = table.fieldIndex(QStringLiteral("Ball_C"));
+    const int ballM = table.fieldIndex(QStringLiteral("Ball_M"));
+    int k = 1;
+    for (int row = 0; row < table.recordCount(); ++row, ++k) {
+        const QString numberText = table.valueAt(row, number).toString();
+        const QString text = FIsShowNumber == 0
+                                 ? numberText
+                                 : numberText + QStringLiteral(" - ") + table.valueAt(row, fio).toString();
+        const qint64 c = table.valueAt(row, rangC).toLongLong();
+        const qint64 m = table.valueAt(row, rangM).toLongLong();
+        if (c == 0 && m == 0)
+            continue;
+        if (FTypeResult < ResultViews::GroupOnMemberView) {
+            chart->addPoint({ResultViews::roundTwoDecimals(table.valueAt(row, ballC).toDouble()),
+                             ResultViews::roundTwoDecimals(table.valueAt(row, ballM).toDouble()), 0.5, text,
+                             BubbleChart::defaultColor(k)});
+        }
+        int cellCol = 0;
+        int cellRow = 0;
+        if (rankCell(c, m, cellCol, cellRow))
+            matrix->setCell(cellCol, cellRow, numberText);
+    }
+}
+
+void TResult_Form::ToolButton5Click(QObject* Sender)
+{
+    ShowView(Sender->property(TagProperty).toInt());
+}
+
+void TResult_Form::N1Click(QObject* Sender)
+{
+    ShowView(Sender->property(TagProperty).toInt());
+}
+
+void TResult_Form::Result_DataSourceDataChange()
+{
+    if (FBusy)
+        return;
+    MemTable& table = m_tables.resTable();
+    if (table.isEmpty())
+        return;
+    const qint64 c = table.asInteger(QStringLiteral("Rang_C"));
+    const qint64 m = table.asInteger(QStringLiteral("Rang_M"));
+    if (c == 0 && m == 0)
+        return;
+    int col = 0;
+    int row = 0;
+    if (!rankCell(c, m, col, row))
+        return;
+    ui->Rang_Grid->setCell(col, row, table.asString(QStringLiteral("NumberInList")));
+    ui->Rang_Grid->setSelectedCell(col, row);
+}
+
+void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected,
+                                     bool fixed)
+{
+    const QString text = ui->Rang_Grid->cell(col, row);
+    const QPalette& palette = ui->Rang_Grid->palette();
+    QFont font = ui->Rang_Grid->font();
+    if (fixed) {
+        font.setBold(true);
+        painter.fillRect(rect, palette.button());
+        painter.setFont(font);
+        painter.setPen(QColor(Qt::darkBlue));
+        const int width = painter.fontMetrics().horizontalAdvance(text);
+        painter.drawText(QPoint(rect.left() + (rect.width() - width) / 2, textTop(painter, rect) + painter.fontMetrics().ascent()),
+                         text);
+        return;
+    }
+    font.setPointSize(8);
+    painter.setFont(font);
+    painter.fillRect(rect, palette.base());
+    painter.setPen(palette.color(QPalette::Text));
+    const int width = painter.fontMetrics().horizontalAdvance(text);
+    const int top = textTop(painter, rect);
+    painter.drawText(QPoint(rect.left() + (rect.width() - width) / 2, top + painter.fontMetrics().ascent()), text);
+    if (selected) {
+        painter.fillRect(rect, palette.highlight());
+        painter.setPen(Qt::white);
+        painter.drawText(QPoint(rect.left() + 2, top + painter.fontMetrics().ascent()), text);
+    }
+}
+
+void TResult_Form::Exit_ActionExecute()
+{
+    accept();
+}
+
+// The design size grown with the desktop font, bounded by the screen; the window can grow but not shrink below its
+// design minimum.
+void TResult_Form::fitSize()
+{
+    ensurePolished();
+    QSize minimum = DesignScale::scaled(DesignMinimumSize, font());
+    QSize size = DesignScale::scaled(DesignSize, font()).expandedTo(minimumSizeHint());
+    const QMargins margins = layout()->contentsMargins();
+    size.setWidth(qMax(size.width(), ToolBar1->sizeHint().width() + margins.left() + margins.right()));
+    size.setWidth(qMax(size.width(), ui->Result_Grid->fittingWidth() + ui->Splitter->handleWidth() +
+                                         DesignScale::scaled(DesignPagesWidth, font()) + margins.left() +
+                                         margins.right()));
+    if (const QScreen* screen = this->screen()) {
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    setMinimumSize(minimum);
+    DialogFrame::centerOnScreen(this, size);
+}
+
+void ExecuteResult_Form(qint32 Group_ID, QWidget* parent)
+{
+    TResult_Form form(Group_ID, parent);
+    const DropOnExit dropTable(form.m_tables.resTable());
+    const CloseOnExit closeQuery(Main_DataModule->Result_Query);
+    Dataset& groups = Main_DataModule->Group_Query;
+    form.ui->Group_Label->setText(groups.asString(QStringLiteral("Group_Name")));
+    const QDate date = QDate::fromString(groups.asString(QStringLiteral("Date_Test")), Qt::ISODate);
+    form.ui->Date_Label->setText(date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
+    form.FillResTable();
+    // The matrix takes its size before the first view is drawn into it.
+    form.SetRangGridTitles();
+    form.ShowView(ResultViews::GroupView);
+    form.fitSize();
+    form.ui->Result_Grid->setFocus();
+    form.exec();
+}

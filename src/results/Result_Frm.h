@@ -1,0 +1,96 @@
+#pragma once
+
+#include "results/ResultViews.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TResult_Form;
+}
+class BubbleChart;
+class DataGrid;
+class QMenu;
+class QPainter;
+class QToolBar;
+class QToolButton;
+class RankGrid;
+
+// The results of one group: a toolbar and the grid's pop-up menu choose one of the five views; the grid lists the
+// members with their ranks and scores, the tab pages show the ranks as a square matrix (best on both criteria at the
+// bottom right) and the scores as a bubble chart. Selecting a member marks his cell in the matrix.
+class TResult_Form : public QDialog
+{
+    Q_OBJECT
+public:
+    TResult_Form(qint32 groupId, QWidget* parent = nullptr);
+    ~TResult_Form() override;
+
+    // Grid columns as bound.
+    enum Column
+    {
+        NumberColumn,
+        NameColumn,
+        MemberColumn,
+        ExpertColumn,
+        RangCColumn,
+        BallCColumn,
+        RangMColumn,
+        BallMColumn
+    };
+
+    // What the window shows, for the export and the tests.
+    MemTable& resTable() { return m_tables.resTable(); }
+    int typeResult() const { return FTypeResult; }
+    int isShowExpert() const { return FIsShowExpert; }
+    QString titleText() const;
+    QString groupText() const;
+    QString dateText() const;
+    DataGrid* resultGrid() const;
+    RankGrid* rangGrid() const;
+    BubbleChart* chart() const;
+    QToolButton* viewButton(int view) const { return FViewButtons[view]; }
+    QMenu* popupMenu() const { return PopupMenu1; }
+
+    // Computes view Index (0 … 4) and shows it; view 2 needs a participant selected.
+    void ShowView(int Index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createToolBar();
+    void createPopupMenu();
+    void ReadSettings();
+    void SetRangGridTitles();
+    void DrawResults();
+    void FillResTable();
+    void ClearResults();
+    void CalcGroupView();
+    void CalcMemberView(qint64 menId, int Index);
+    void ToolButton5Click(QObject* Sender);
+    void N1Click(QObject* Sender);
+    void Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed);
+    void Result_DataSourceDataChange();
+    void Exit_ActionExecute();
+    void fitSize();
+    // The matrix cell of a pair of ranks; false when the ranks do not fall inside the matrix.
+    bool rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const;
+
+    std::unique_ptr<Ui::TResult_Form> ui;
+    ResultTables m_tables;
+    QToolBar* ToolBar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QToolButton* FViewButtons[ResultViews::ViewCount] = {};
+    qint32 FGroup_ID;
+    int FTypeResult = -1;
+    bool FBusy = false;
+    int FIsShowNumber = 1;
+    int FIsShowExpert = 1;
+
+    friend void ExecuteResult_Form(qint32 Group_ID, QWidget* parent);
+};
+
+// Opens the results of the group Group_ID, the current row of Group_Query, whose members Men_Query lists.
+void ExecuteResult_Form(qint32 Group_ID, QWidget* parent = nullptr);

@@ -1,0 +1,452 @@
+// The results window driven as a user drives it: the demonstration group's first view checked against ranks worked
+// out here, the view buttons and the pop-up menu, the refusal of view 2, the rank matrix and its mark, the chart,
+// an error during a view, and the ways the window closes.
+
+#include "app/Settings.h"
+#include "assessment/DemoDatabase.h"
+#include "results/Result_Frm.h"
+#include "support/TestSupport.h"
+#include "widgets/BubbleChart.h"
+#include "widgets/DataGrid.h"
+#include "widgets/RankGrid.h"
+
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <map>
+
+using namespace TestSupport;
+
+namespace {
+
+constexpr qint32 GroupId = 7;
+constexpr qint64 FirstMenId = 100;
+
+// A group of `size` participants numbered 1 … size (Men_ID 100 + number − 1) in a throw-away program folder,
+// listed by the main window's member query by name, descending.
+struct Group
+{
+    explicit Group(int size)
+    {
+        Database& db = folder.db();
+        db.exec(QStringLiteral("insert into DB (DB_ID, DB_Name) values (1, 'База')"));
+        db.exec(QStringLiteral("insert into \"GROUP\" (Group_ID, DB_ID, Group_Name, Date_Test) values "
+                               "(7, 1, '7 «Б» класс', '2026-10-14')"));
+        for (int number = 1; number <= size; ++number) {
+            db.exec(QStringLiteral("insert into USER (Men_ID, Group_ID, NumberInList, FIO, IsMember, IsExpert, "
+                                   "IsMemberN, IsExpertN) values (:id, 7, :n, :fio, 1, 0, 1, 0)"),
+                    {{QStringLiteral("id"), FirstMenId + number - 1},
+                     {QStringLiteral("n"), number},
+                     {QStringLiteral("fio"), QStringLiteral("Член группы %1").arg(number, 2, 10, QLatin1Char('0'))}});
+        }
+    }
+    void score(int rater, int rated, int c, int m)
+    {
+        folder.db().exec(QStringLiteral("insert into TEST values (7, :t, :r, :c, :m)"),
+                         {{QStringLiteral("t"), FirstMenId + rater - 1},
+                          {QStringLiteral("r"), FirstMenId + rated - 1},
+                          {QStringLiteral("c"), c},
+                          {QStringLiteral("m"), m}});
+    }
+    void setMember(int number, bool member)
+    {
+        folder.db().exec(QStringLiteral("update USER set IsMember = :m, IsMemberN = :m where NumberInList = :n"),
+                         {{QStringLiteral("m"), int(member)}, {QStringLiteral("n"), number}});
+    }
+    // The main window's lists as they stand when the user opens the results.
+    void list(qint32 dbId = 1, qint32 groupId = GroupId)
+    {
+        folder.dm().CurrentDB_ID = dbId;
+        folder.dm().openGroupQuery({});
+        folder.dm().Group_Query.locate(QStringLiteral("Group_ID"), groupId);
+        folder.dm().openMenQuery({{QStringLiteral("FIO"), true}});
+    }
+    // Opens the window, runs `check` on it, then presses OK.
+    void open(const std::function<void(TResult_Form*)>& check)
+    {
+        list();
+        show(check);
+    }
+    void show(const std::function<void(TResult_Form*)>& check)
+    {
+        bool ran = false;
+        whenShown<TResult_Form>([&](TResult_Form* form) {
+            const auto closeAfter = qScopeGuard([form] { click(form, "BitBtn2"); });
+            ran = true;
+            check(form);
+        });
+        ExecuteResult_Form(qint32(folder.dm().Group_Query.asInteger(QStringLiteral("Group_ID"))));
+        QVERIFY(ran);
+    }
+
+    ProgramFolder folder;
+};
+
+// "number:Rang_C/Rang_M:Ball_Cstr/Ball_Mstr" for every row of the result table, first to last.
+QStringList rows(TResult_Form* form)
+{
+    MemTable& table = form->resTable();
+    QStringList list;
+    for (int row = 0; row < table.recordCount(); ++row) {
+        auto field = [&](const char* name) {
+            return table.valueAt(row, table.fieldIndex(QString::fromLatin1(name))).toString();
+        };
+        list.append(QStringLiteral("%1:%2/%3:%4/%5")
+                        .arg(field("NumberInList"), field("Rang_C"), field("Rang_M"), field("Ball_Cstr"),
+                             field("Ball_Mstr")));
+    }
+    return list;
+}
+
+// Selects a row of the grid with the keyboard, as a user does: Ctrl+Home, then Down.
+void selectRow(TResult_Form* form, int row)
+{
+    DataGrid* grid = form->resultGrid();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    for (int k = 0; k < row; ++k)
+        QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(form->resTable().recNo(), row + 1);
+}
+
+QString cellAt(TResult_Form* form, int col, int row)
+{
+    return form->rangGrid()->cell(col, row);
+}
+
+QPoint mark(TResult_Form* form)
+{
+    return {form->rangGrid()->selectedCol(), form->rangGrid()->selectedRow()};
+}
+
+QStringList pointTexts(BubbleChart* chart)
+{
+    QStringList texts;
+    for (int k = 0; k < chart->pointCount(); ++k)
+        texts.append(chart->point(k).text);
+    return texts;
+}
+
+} // namespace
+
+class TestResults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initKoltraResources();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+
+    void demonstrationGroup();
+    void viewChoice();
+    void participantViewRefused();
+    void matrix();
+    void chart();
+    void chartWithNumbersOnly();
+    void errorDuringView();
+    void emptyGroup();
+    void closing();
+};
+
+// The window opens on view 0; every rank and score is worked out here from the stored rows.
+void TestResults::demonstrationGroup()
+{
+    ProgramFolder folder;
+    Database& db = folder.db();
+    DemoDatabase::create(db);
+    const qint32 group = qint32(db.scalar(QStringLiteral("select min(Group_ID) from \"GROUP\"")).toLongLong());
+
+    // Averages of the others' ratings, then "1 + the number of strictly higher averages".
+    std::map<qint64, std::pair<QVector<double>, QVector<double>>> given;
+    std::map<qint64, int> numberOf;
+    Statement men(db, QStringLiteral("select Men_ID, NumberInList from USER where Group_ID = :g"));
+    men.bind(QStringLiteral("g"), group);
+    while (men.step()) {
+        numberOf[men.value(0).toLongLong()] = men.value(1).toInt();
+        given[men.value(0).toLongLong()];
+    }
+    Statement tests(db, QStringLiteral("select ID_Test, ID_Men, Ball_C, Ball_M from TEST where ID_Group = :g"));
+    tests.bind(QStringLiteral("g"), group);
+    while (tests.step()) {
+        if (tests.value(0) != tests.value(1)) {
+            given[tests.value(1).toLongLong()].first.append(tests.value(2).toDouble());
+            given[tests.value(1).toLongLong()].second.append(tests.value(3).toDouble());
+        }
+    }
+    auto average = [](const QVector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+    std::map<int, QString> expected;
+    for (const auto& [id, scores] : given) {
+        auto rank = [&](bool moral) {
+            const QVector<double>& own = moral ? scores.second : scores.first;
+            const double mine = own.isEmpty() ? 0 : average(own);
+            int higher = 0;
+            for (const auto& [other, theirs] : given) {
+                const QVector<double>& v = moral ? theirs.second : theirs.first;
+                higher += (v.isEmpty() ? 0 : average(v)) > mine;
+            }
+            return 1 + higher;
+        };
+        auto text = [&](const QVector<double>& v) {
+            return v.isEmpty() ? QStringLiteral("0") : QLocale().toString(average(v), 'f', 2);
+        };
+        expected[numberOf[id]] = QStringLiteral("%1:%2/%3:%4/%5")
+                                     .arg(numberOf[id])
+                                     .arg(rank(false))
+                                     .arg(rank(true))
+                                     .arg(text(scores.first), text(scores.second));
+    }
+    QStringList expectedRows;
+    for (const auto& [number, row] : expected)
+        expectedRows.append(row);
+    QVERIFY(expectedRows.size() >= 8);
+
+    folder.dm().CurrentDB_ID = 1;
+    folder.dm().openGroupQuery({});
+    folder.dm().openMenQuery({{QStringLiteral("FIO"), false}});
+    bool ran = false;
+    whenShown<TResult_Form>([&](TResult_Form* form) {
+        const auto closeAfter = qScopeGuard([form] { click(form, "BitBtn2"); });
+        ran = true;
+        QCOMPARE(form->typeResult(), 0);
+        QCOMPARE(form->titleText(), QStringLiteral("Общий взгляд на группу"));
+        QCOMPARE(form->groupText(), QStringLiteral("Демонстрационная группа"));
+        QCOMPARE(form->dateText(), QLocale().toString(QDate(2026, 10, 14), QLocale::ShortFormat));
+        QCOMPARE(rows(form), expectedRows);
+        QCOMPARE(form->resultGrid()->footerText(TResult_Form::NameColumn), QStringLiteral("Всего:"));
+        QCOMPARE(form->resultGrid()->footerText(TResult_Form::MemberColumn),
+                 db.scalar(QStringLiteral("select sum(IsMemberN) from USER")).toString());
+        QCOMPARE(form->chart()->pointCount(), expectedRows.size());
+        QCOMPARE(form->rangGrid()->colCount(), expectedRows.size() + 1);
+    });
+    ExecuteResult_Form(group);
+    QVERIFY(ran);
+}
+
+// Every button and every menu item computes its view; the title names the selected member for views 2 to 4.
+void TestResults::viewChoice()
+{
+    Group g(3);
+    for (int rater = 1; rater <= 3; ++rater)
+        for (int rated = 1; rated <= 3; ++rated)
+            g.score(rater, rated, rated * 2 - (rater == rated), 6 - rated * 2);
+    g.open([](TResult_Form* form) {
+        selectRow(form, 1); // Член группы 02 (the table is in number order)
+        const QString name = QStringLiteral("Член группы 02");
+        const QStringList titles{QStringLiteral("Общий взгляд на группу"), QStringLiteral("Взгляд экспертов на группу"),
+                                 QStringLiteral("Взгляд на группу участника  ") + name,
+                                 QStringLiteral("Взгляд группы на члена группы  ") + name,
+                                 QStringLiteral("Взгляд экспертов на члена группы ") + name};
+        const QList<QAction*> items = form->popupMenu()->actions();
+        QCOMPARE(items.size(), 6);
+        QVERIFY(items.at(3)->isSeparator());
+        for (int view : {4, 2, 3, 1, 0}) {
+            QTest::mouseClick(form->viewButton(view), Qt::LeftButton);
+            QCOMPARE(form->typeResult(), view);
+            QCOMPARE(form->titleText(), titles.at(view));
+            QCOMPARE(form->resTable().recNo(), 2); // the selection stays
+        }
+        QCOMPARE(rows(form), (QStringList{"1:3/1:2,00/4,00", "2:2/2:4,00/2,00", "3:1/3:6,00/0,00"}));
+        items.at(4)->trigger(); // the group on member 2: each rater placed him second on both
+        QCOMPARE(form->typeResult(), 3);
+        QCOMPARE(rows(form), (QStringList{"1:2/2:0/0", "2:2/2:0/0", "3:2/2:0/0"}));
+        QTest::mouseClick(form->viewButton(0), Qt::LeftButton);
+        QCOMPARE(rows(form), (QStringList{"1:3/1:2,00/4,00", "2:2/2:4,00/2,00", "3:1/3:6,00/0,00"}));
+    });
+}
+
+void TestResults::participantViewRefused()
+{
+    Group g(3);
+    g.setMember(3, false);
+    g.score(1, 2, 4, 4);
+    g.score(2, 1, 2, 2);
+    MessageRecorder messages;
+    g.open([&](TResult_Form* form) {
+        QTest::mouseClick(form->viewButton(1), Qt::LeftButton);
+        const QStringList before = rows(form);
+        const QPoint markBefore = mark(form);
+        selectRow(form, 2);
+        QTest::mouseClick(form->viewButton(2), Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Этот человек в тестировании не участвовал!")});
+        QCOMPARE(messages.shown.at(0).caption, QStringLiteral("Информация"));
+        QCOMPARE(messages.shown.at(0).icon, Messages::Icon::Information);
+        QCOMPARE(form->typeResult(), 1);
+        QCOMPARE(form->titleText(), QStringLiteral("Взгляд экспертов на группу"));
+        QCOMPARE(rows(form), before);
+        QCOMPARE(form->resTable().recNo(), 3);
+        // The non-participant's row has ranks of its own in view 1, so the selection marked it; the refusal keeps it.
+        QVERIFY(mark(form) != markBefore);
+        const QPoint markAfterSelection = mark(form);
+        QTest::mouseClick(form->viewButton(2), Qt::LeftButton);
+        QCOMPARE(mark(form), markAfterSelection);
+    });
+}
+
+// 25 members: each of raters 1 and 2 gives member k the score k on both criteria, so member k ranks 26 − k;
+// member 23 was given member 24's scores, so the two share the cell of rank 2.
+void TestResults::matrix()
+{
+    Group g(25);
+    for (int rater = 1; rater <= 2; ++rater)
+        for (int rated = 1; rated <= 25; ++rated)
+            g.score(rater, rated, rated == 23 ? 24 : rated, rated == 23 ? 24 : rated);
+    g.open([](TResult_Form* form) {
+        RankGrid* matrix = form->rangGrid();
+        QCOMPARE(matrix->colCount(), 26);
+        QCOMPARE(matrix->rowCount(), 26);
+        QStringList fixedRow;
+        QStringList fixedColumn;
+        for (int k = 1; k <= 25; ++k) {
+            fixedRow.append(matrix->cell(k, 0));
+            fixedColumn.append(matrix->cell(0, k));
+        }
+        QStringList descending;
+        for (int k = 25; k >= 1; --k)
+            descending.append(QString::number(k));
+        QCOMPARE(fixedRow, descending);
+        QCOMPARE(fixedColumn, descending);
+        QCOMPARE(matrix->cell(0, 0), QString());
+        QVERIFY(matrix->horizontalScrollBar()->maximum() > 0);
+
+        QCOMPARE(cellAt(form, 25, 25), QStringLiteral("25")); // best on both: bottom right
+        QCOMPARE(cellAt(form, 1, 1), QStringLiteral("1"));    // worst on both: top left
+        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("24")); // shared: the later row wins
+        QCOMPARE(mark(form), QPoint(1, 1));                   // nothing selected yet
+
+        selectRow(form, 22); // member 23
+        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("23"));
+        QCOMPARE(mark(form), QPoint(24, 24));
+        selectRow(form, 4); // member 5: rank 21 on both
+        QCOMPARE(mark(form), QPoint(5, 5));
+        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("23")); // what the selection wrote stays
+
+        // A view switch neither moves the mark nor leaves a number behind.
+        QTest::mouseClick(form->viewButton(0), Qt::LeftButton);
+        QCOMPARE(mark(form), QPoint(5, 5));
+        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("24"));
+        QTest::mouseClick(form->viewButton(3), Qt::LeftButton); // raters 1 and 2 on member 5: both rank him 21st
+        QCOMPARE(mark(form), QPoint(5, 5));
+        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("2"));
+        QCOMPARE(cellAt(form, 25, 25), QString());
+        selectRow(form, 2); // a participant without a pass has no ranks: the mark stays
+        QCOMPARE(mark(form), QPoint(5, 5));
+        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("2"));
+        selectRow(form, 0);
+        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("1"));
+    });
+}
+
+void TestResults::chart()
+{
+    Group g(4);
+    g.setMember(4, false);
+    for (int rater = 1; rater <= 3; ++rater)
+        for (int rated = 1; rated <= 3; ++rated)
+            g.score(rater, rated, 2 * rated, 6 - 2 * rated);
+    g.open([](TResult_Form* form) {
+        BubbleChart* chart = form->chart();
+        QCOMPARE(chart->pointCount(), 4); // member 4 has no scores and sits at 0, 0
+        std::map<QString, QColor> colours;
+        bool origin = false;
+        for (int k = 0; k < chart->pointCount(); ++k) {
+            const BubblePoint& p = chart->point(k);
+            QCOMPARE(p.radius, 0.5);
+            colours[p.text] = p.color;
+            origin |= p.text == QStringLiteral("4 - Член группы 04") && p.x == 0 && p.y == 0;
+        }
+        QVERIFY(origin);
+        QCOMPARE(colours.at(QStringLiteral("2 - Член группы 02")), BubbleChart::defaultColor(2));
+        QVERIFY(std::is_sorted(&chart->point(0), &chart->point(0) + chart->pointCount(),
+                               [](const BubblePoint& a, const BubblePoint& b) { return a.x < b.x; }));
+        selectRow(form, 0);
+        QTest::mouseClick(form->viewButton(2), Qt::LeftButton);
+        QCOMPARE(chart->pointCount(), 4);
+        for (int k = 0; k < chart->pointCount(); ++k)
+            QCOMPARE(chart->point(k).color, colours.at(chart->point(k).text)); // colours kept by position
+        for (int view : {3, 4}) {
+            QTest::mouseClick(form->viewButton(view), Qt::LeftButton);
+            QCOMPARE(chart->pointCount(), 0);
+        }
+        QVERIFY(form->resultGrid()->isColumnHidden(TResult_Form::NameColumn) == false);
+    });
+}
+
+void TestResults::chartWithNumbersOnly()
+{
+    Group g(2);
+    g.score(1, 2, 2, 2);
+    Settings::write(Settings::IsShowNumber, 0);
+    g.open([](TResult_Form* form) {
+        QVERIFY(form->resultGrid()->isColumnHidden(TResult_Form::NameColumn));
+        QStringList texts = pointTexts(form->chart());
+        texts.sort();
+        QCOMPARE(texts, (QStringList{"1", "2"}));
+    });
+}
+
+// A view that fails on the way is reported; the window goes on, and selecting a row marks the matrix again.
+void TestResults::errorDuringView()
+{
+    Group g(3);
+    for (int rated = 1; rated <= 3; ++rated)
+        g.score(1, rated, rated, rated);
+    MessageRecorder messages;
+    g.open([&](TResult_Form* form) {
+        g.folder.db().exec(QStringLiteral("alter table TEST rename to TEST_away"));
+        QTest::mouseClick(form->viewButton(1), Qt::LeftButton);
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.texts().at(0).contains(QStringLiteral("TEST")), qPrintable(messages.texts().at(0)));
+        QVERIFY(form->isVisible());
+        g.folder.db().exec(QStringLiteral("alter table TEST_away rename to TEST"));
+        QTest::mouseClick(form->viewButton(0), Qt::LeftButton);
+        QCOMPARE(form->typeResult(), 0);
+        selectRow(form, 2); // member 3, best on both in view 0
+        QCOMPARE(mark(form), QPoint(3, 3));
+    });
+}
+
+// Opened by a double-click on a group without members: an empty list and matrix; view 2 has nobody to show.
+void TestResults::emptyGroup()
+{
+    Group g(0);
+    MessageRecorder messages;
+    g.open([&](TResult_Form* form) {
+        QCOMPARE(form->resTable().recordCount(), 0);
+        QCOMPARE(form->rangGrid()->colCount(), 1);
+        QCOMPARE(form->rangGrid()->rowCount(), 1);
+        QCOMPARE(form->chart()->pointCount(), 0);
+        QTest::mouseClick(form->viewButton(2), Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Этот человек в тестировании не участвовал!")});
+        QTest::mouseClick(form->viewButton(3), Qt::LeftButton);
+        QCOMPARE(form->titleText(), QStringLiteral("Взгляд группы на члена группы  "));
+    });
+}
+
+// Esc leaves the window open; OK and the close box close it, and its tables go with it.
+void TestResults::closing()
+{
+    Group g(2);
+    auto memoryTables = [&] {
+        return g.folder.db().scalar(QStringLiteral("select count(*) from Memory.sqlite_master where type = 'table'"))
+            .toInt();
+    };
+    const int before = memoryTables();
+    g.open([&](TResult_Form* form) {
+        QCOMPARE(memoryTables(), before + 1);
+        QTest::keyClick(form->resultGrid(), Qt::Key_Escape);
+        QTest::keyClick(form, Qt::Key_Escape);
+        QVERIFY(form->isVisible());
+    });
+    QCOMPARE(memoryTables(), before);
+    QVERIFY(!g.folder.dm().Result_Query.isOpen());
+    g.show([](TResult_Form* form) { form->close(); });
+    QCOMPARE(memoryTables(), before);
+}
+
+QTEST_MAIN(TestResults)
+#include "tst_results.moc"
