@@ -94,9 +94,9 @@ QStringList rows(TResult_Form* form)
         auto field = [&](const char* name) {
             return table.valueAt(row, table.fieldIndex(QString::fromLatin1(name))).toString();
         };
-        list.append(QStringLiteral("%1:%2/%3:%4/%5")
-                        .arg(field("NumberInList"), field("Rang_C"), field("Rang_M"), field("Ball_Cstr"),
-                             field("Ball_Mstr")));
+        list.append(
+            QStringLiteral("%1:%2/%3:%4/%5")
+                .arg(field("NumberInList"), field("Rang_C"), field("Rang_M"), field("Ball_Cstr"), field("Ball_Mstr")));
     }
     return list;
 }
@@ -432,7 +432,8 @@ void TestResults::closing()
 {
     Group g(2);
     auto memoryTables = [&] {
-        return g.folder.db().scalar(QStringLiteral("select count(*) from Memory.sqlite_master where type = 'table'"))
+        return g.folder.db()
+            .scalar(QStringLiteral("select count(*) from Memory.sqlite_master where type = 'table'"))
             .toInt();
     };
     const int before = memoryTables();

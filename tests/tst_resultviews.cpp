@@ -38,8 +38,8 @@ public:
             const char* fio;
             bool member;
             bool expert;
-        } men[] = {{1, "Анна", true, true},   {2, "Борис", true, false}, {3, "Вера", true, false},
-                   {4, "Глеб", false, true},  {5, "Дина", true, false},  {6, "Ефим", false, false}};
+        } men[] = {{1, "Анна", true, true},  {2, "Борис", true, false}, {3, "Вера", true, false},
+                   {4, "Глеб", false, true}, {5, "Дина", true, false},  {6, "Ефим", false, false}};
         for (const auto& man : men) {
             db().exec(QStringLiteral("insert into USER (Men_ID, Group_ID, NumberInList, FIO, IsMember, IsExpert, "
                                      "IsMemberN, IsExpertN) values (:id, 7, :id, :fio, :m, :e, :m, :e)"),
@@ -66,10 +66,10 @@ public:
     void score(int rater, int rated, int c, int m, int group = 7)
     {
         db().exec(QStringLiteral("insert into TEST values (:g, :t, :r, :c, :m)"), {{QStringLiteral("g"), group},
-                                                                                 {QStringLiteral("t"), rater},
-                                                                                 {QStringLiteral("r"), rated},
-                                                                                 {QStringLiteral("c"), c},
-                                                                                 {QStringLiteral("m"), m}});
+                                                                                   {QStringLiteral("t"), rater},
+                                                                                   {QStringLiteral("r"), rated},
+                                                                                   {QStringLiteral("c"), c},
+                                                                                   {QStringLiteral("m"), m}});
     }
     void rate(int rater, const QVector<int>& c, const QVector<int>& m)
     {
@@ -138,8 +138,8 @@ void TestResultViews::ranking_data()
     QTest::newRow("empty scores rank 0") << scores({6, 6, 2}, 2) << QVector<int>{1, 1, 3, 0, 0};
 }
 
-// The ranks of a list in descending order, and the same scores ranked in an in-memory table filled in another
-// order: each row must carry the rank of its score.
+// The ranks of a list in descending order; and the scores appended to a member view's table in reverse order, once as
+// abilities and once, reversed again, as moral qualities: every row must carry the rank of its score on both.
 void TestResultViews::ranking()
 {
     QFETCH(Scores, descending);
@@ -150,19 +150,26 @@ void TestResultViews::ranking()
     QDir(dir.path()).mkdir(QStringLiteral("DB"));
     Database db;
     db.connect(QDir(dir.path()).filePath(QStringLiteral("DB")));
-    MemTable table(db, QStringLiteral("Tmp_Table"),
-                   {{QStringLiteral("N"), MemTable::FieldType::Integer},
-                    {QStringLiteral("Ball_C"), MemTable::FieldType::Float},
-                    {QStringLiteral("Rang_C"), MemTable::FieldType::Integer}},
-                   {{ResultTables::IndexBallC, QStringLiteral("Ball_C"), true}});
+    Dataset query(db, QStringLiteral("Result_Query"));
+    ResultTables tables(db, query, 1);
+    MemTable& table = tables.tmpTable();
     table.create();
+    const int n = descending.size();
+    auto score = [&](int k) { return descending.at(k) ? QVariant(*descending.at(k)) : QVariant(); };
     QVector<QVector<QVariant>> rows;
-    for (int k = descending.size() - 1; k >= 0; --k)
-        rows.append({k, descending.at(k) ? QVariant(*descending.at(k)) : QVariant()});
-    table.appendRows({QStringLiteral("N"), QStringLiteral("Ball_C")}, rows);
-    ResultViews::rankTable(table, QStringLiteral("Ball_C"), QStringLiteral("Rang_C"), ResultTables::IndexBallC);
-    for (table.first(); !table.eof(); table.next())
-        QCOMPARE(table.asInteger(QStringLiteral("Rang_C")), ranks.at(table.asInteger(QStringLiteral("N"))));
+    for (int k = n - 1; k >= 0; --k)
+        rows.append({k, score(k), score(n - 1 - k)});
+    table.appendRows({QStringLiteral("ID_Men"), QStringLiteral("Ball_C"), QStringLiteral("Ball_M")}, rows);
+    ResultViews::rankTable(table);
+    QVector<int> byC(n);
+    QVector<int> byM(n);
+    for (table.first(); !table.eof(); table.next()) {
+        const int k = int(table.asInteger(QStringLiteral("ID_Men")));
+        byC[k] = int(table.asInteger(QStringLiteral("Rang_C")));
+        byM[n - 1 - k] = int(table.asInteger(QStringLiteral("Rang_M")));
+    }
+    QCOMPARE(byC, ranks);
+    QCOMPARE(byM, ranks);
 }
 
 void TestResultViews::scoreText_data()
@@ -170,14 +177,21 @@ void TestResultViews::scoreText_data()
     QTest::addColumn<double>("score");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0.0 << "en_US" << "0.00";
-    QTest::newRow("whole") << 7.0 << "en_US" << "7.00";
-    QTest::newRow("a third") << 16.0 / 3 << "en_US" << "5.33";
-    QTest::newRow("two thirds") << 2.0 / 3 << "en_US" << "0.67";
-    QTest::newRow("an eighth, half up") << 1.0 / 8 << "en_US" << "0.13";
+    QTest::newRow("zero") << 0.0 << "en_US"
+                          << "0.00";
+    QTest::newRow("whole") << 7.0 << "en_US"
+                           << "7.00";
+    QTest::newRow("a third") << 16.0 / 3 << "en_US"
+                             << "5.33";
+    QTest::newRow("two thirds") << 2.0 / 3 << "en_US"
+                                << "0.67";
+    QTest::newRow("an eighth, half up") << 1.0 / 8 << "en_US"
+                                        << "0.13";
     // 23/40 is held just below 0.575: still half up.
-    QTest::newRow("a half held below itself") << 23.0 / 40 << "en_US" << "0.58";
-    QTest::newRow("Russian separator") << 7.5 << "ru_RU" << "7,50";
+    QTest::newRow("a half held below itself") << 23.0 / 40 << "en_US"
+                                              << "0.58";
+    QTest::newRow("Russian separator") << 7.5 << "ru_RU"
+                                       << "7,50";
 }
 
 void TestResultViews::scoreText()
@@ -194,28 +208,22 @@ void TestResultViews::views_data()
     QTest::addColumn<int>("selected"); // Men_ID of the selected member
     QTest::addColumn<QStringList>("rows");
     // Others' ratings averaged; rater 99 counts, the rating of 98 does not; #6 has no row: "0".
-    QTest::newRow("0: all raters") << 0 << 0
-                                   << QStringList{"1:2/1:5.33/6.00", "2:1/4:5.50/2.00", "3:3/2:5.00/4.50",
-                                                  "4:4/3:2.00/4.00", "5:5/5:0.00/0.67", "6:5/6:0/0"};
+    QTest::newRow("0: all raters") << 0 << 0 << QStringList{"1:2/1:5.33/6.00", "2:1/4:5.50/2.00", "3:3/2:5.00/4.50",
+                                                            "4:4/3:2.00/4.00", "5:5/5:0.00/0.67", "6:5/6:0/0"};
     // Rater #1 alone is an expert with a pass; his rating of himself is left out.
-    QTest::newRow("1: experts") << 1 << 0
-                                << QStringList{"1:4/5:0/0", "2:1/3:6.00/2.00", "3:2/1:4.00/6.00", "4:3/2:2.00/4.00",
-                                               "5:4/4:0.00/1.00", "6:4/5:0/0"};
+    QTest::newRow("1: experts") << 1 << 0 << QStringList{"1:4/5:0/0",       "2:1/3:6.00/2.00", "3:2/1:4.00/6.00",
+                                                         "4:3/2:2.00/4.00", "5:4/4:0.00/1.00", "6:4/5:0/0"};
     QTest::newRow("2: participant #2, himself included")
-        << 2 << 2
-        << QStringList{"1:3/2:3.00/6.00", "2:1/1:8.00/8.00", "3:2/4:6.00/3.00", "4:4/3:2.00/4.00", "5:5/5:0.00/0.00",
-                       "6:5/5:0/0"};
+        << 2 << 2 << QStringList{"1:3/2:3.00/6.00", "2:1/1:8.00/8.00", "3:2/4:6.00/3.00",
+                                 "4:4/3:2.00/4.00", "5:5/5:0.00/0.00", "6:5/5:0/0"};
     // The place each participant gave #1; #5 has no pass, #4 and #6 are no participants.
-    QTest::newRow("3: the group on #1") << 3 << 1
-                                        << QStringList{"1:1/1:0/0", "2:3/2:0/0", "3:2/2:0/0", "4:0/0:0/0", "5:0/0:0/0",
-                                                       "6:0/0:0/0"};
+    QTest::newRow("3: the group on #1") << 3 << 1 << QStringList{"1:1/1:0/0", "2:3/2:0/0", "3:2/2:0/0",
+                                                                 "4:0/0:0/0", "5:0/0:0/0", "6:0/0:0/0"};
     // #4 is an expert but no participant.
-    QTest::newRow("4: the experts on #1") << 4 << 1
-                                          << QStringList{"1:1/1:0/0", "2:0/0:0/0", "3:0/0:0/0", "4:0/0:0/0",
-                                                         "5:0/0:0/0", "6:0/0:0/0"};
-    QTest::newRow("3: the group on #3") << 3 << 3
-                                        << QStringList{"1:4/2:0/0", "2:2/4:0/0", "3:1/1:0/0", "4:0/0:0/0", "5:0/0:0/0",
-                                                       "6:0/0:0/0"};
+    QTest::newRow("4: the experts on #1")
+        << 4 << 1 << QStringList{"1:1/1:0/0", "2:0/0:0/0", "3:0/0:0/0", "4:0/0:0/0", "5:0/0:0/0", "6:0/0:0/0"};
+    QTest::newRow("3: the group on #3") << 3 << 3 << QStringList{"1:4/2:0/0", "2:2/4:0/0", "3:1/1:0/0",
+                                                                 "4:0/0:0/0", "5:0/0:0/0", "6:0/0:0/0"};
 }
 
 // Every view after another one (the previous view's values must not survive) and walked by number afterwards.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ResultViews {
@@ -13,9 +14,9 @@ const QString AllRatersSql = QStringLiteral(
 const QString ExpertRatersSql = QStringLiteral(
     "select TEST.ID_Men , avg( Ball_C ) as B_C , avg( Ball_M) as B_M from TEST inner join USER on TEST.ID_Test = "
     "USER.Men_ID where TEST.ID_Group = :Group_ID and IsExpert = 1 and ID_Men <> ID_Test group by TEST.ID_Men");
-const QString OneRaterSql = QStringLiteral(
-    "select TEST.ID_Men , Ball_C as B_C , Ball_M as B_M from TEST where TEST.ID_Group = :Group_ID and "
-    "ID_Test = :Men_ID");
+const QString OneRaterSql =
+    QStringLiteral("select TEST.ID_Men , Ball_C as B_C , Ball_M as B_M from TEST where TEST.ID_Group = :Group_ID and "
+                   "ID_Test = :Men_ID");
 
 QString caption(int view)
 {
@@ -57,21 +58,49 @@ QVector<int> competitionRanks(const QVector<std::optional<double>>& descendingSc
     return ranks;
 }
 
-void rankTable(MemTable& table, const QString& scoreField, const QString& rankField, const QString& indexName)
+namespace {
+
+// The ranks of one criterion by row. The walk follows the descending index on the score (ties in the order of
+// appending, no score last), taken from the rows in memory rather than by reading the table again in that order: a
+// member view ranks one table per rater.
+QVector<QVariant> ranksOn(const MemTable& table, const QString& scoreField)
 {
-    table.setIndexName(indexName);
     const int scoreColumn = table.fieldIndex(scoreField);
-    const int rankColumn = table.fieldIndex(rankField);
+    const int keyColumn = table.fieldIndex(MemTable::RowKey);
     const int count = table.recordCount();
-    QVector<std::optional<double>> scores;
-    scores.reserve(count);
+    QVector<int> order(count);
+    QVector<std::optional<double>> scores(count);
+    QVector<qint64> keys(count);
     for (int row = 0; row < count; ++row) {
+        order[row] = row;
         const QVariant score = table.valueAt(row, scoreColumn);
-        scores.append(score.isNull() ? std::nullopt : std::optional<double>(score.toDouble()));
+        scores[row] = score.isNull() ? std::nullopt : std::optional<double>(score.toDouble());
+        keys[row] = table.valueAt(row, keyColumn).toLongLong();
     }
-    const QVector<int> ranks = competitionRanks(scores);
-    for (int row = 0; row < count; ++row)
-        table.setValueAt(row, rankColumn, ranks.at(row));
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (scores[a].has_value() != scores[b].has_value())
+            return scores[a].has_value();
+        if (scores[a] && *scores[a] != *scores[b])
+            return *scores[a] > *scores[b];
+        return keys[a] < keys[b];
+    });
+    QVector<std::optional<double>> descending(count);
+    for (int k = 0; k < count; ++k)
+        descending[k] = scores[order[k]];
+    const QVector<int> ranks = competitionRanks(descending);
+    QVector<QVariant> byRow(count);
+    for (int k = 0; k < count; ++k)
+        byRow[order[k]] = ranks[k];
+    return byRow;
+}
+
+} // namespace
+
+void rankTable(MemTable& table)
+{
+    // Both criteria are worked out first and written together: one write per row instead of two.
+    table.setColumns({table.fieldIndex(QStringLiteral("Rang_C")), table.fieldIndex(QStringLiteral("Rang_M"))},
+                     {ranksOn(table, QStringLiteral("Ball_C")), ranksOn(table, QStringLiteral("Ball_M"))});
 }
 
 double roundTwoDecimals(double score)
@@ -112,22 +141,21 @@ QVector<MemTable::Index> scoreIndexes()
 } // namespace
 
 ResultTables::ResultTables(Database& db, Dataset& resultQuery, qint64 groupId)
-    : m_db(db), m_resultQuery(resultQuery), m_groupId(groupId),
-      Res_Table(db, QStringLiteral("Res_Table"),
-                {{IdMen, F::Integer},
-                 {QStringLiteral("IsExpertN"), F::Integer},
-                 {QStringLiteral("IsMemberN"), F::Integer},
-                 {QStringLiteral("NumberInList"), F::Integer},
-                 {QStringLiteral("FIO"), F::Text},
-                 {QStringLiteral("IsMember"), F::Boolean},
-                 {QStringLiteral("IsExpert"), F::Boolean},
-                 {RangC, F::Integer},
-                 {RangM, F::Integer},
-                 {BallC, F::Float},
-                 {BallM, F::Float},
-                 {BallCstr, F::Text},
-                 {BallMstr, F::Text}},
-                scoreIndexes()),
+    : m_db(db), m_resultQuery(resultQuery), m_groupId(groupId), Res_Table(db, QStringLiteral("Res_Table"),
+                                                                          {{IdMen, F::Integer},
+                                                                           {QStringLiteral("IsExpertN"), F::Integer},
+                                                                           {QStringLiteral("IsMemberN"), F::Integer},
+                                                                           {QStringLiteral("NumberInList"), F::Integer},
+                                                                           {QStringLiteral("FIO"), F::Text},
+                                                                           {QStringLiteral("IsMember"), F::Boolean},
+                                                                           {QStringLiteral("IsExpert"), F::Boolean},
+                                                                           {RangC, F::Integer},
+                                                                           {RangM, F::Integer},
+                                                                           {BallC, F::Float},
+                                                                           {BallM, F::Float},
+                                                                           {BallCstr, F::Text},
+                                                                           {BallMstr, F::Text}},
+                                                                          scoreIndexes()),
       Tmp_Table(db, QStringLiteral("Tmp_Table"),
                 {{IdMen, F::Integer},
                  {QStringLiteral("NumberInList"), F::Integer},
@@ -147,16 +175,17 @@ void ResultTables::FillResTable(Dataset& menQuery)
         const WalkGuard walk(menQuery);
         rows.reserve(menQuery.recordCount());
         for (menQuery.first(); !menQuery.eof(); menQuery.next()) {
-            rows.append({menQuery.value(QStringLiteral("Men_ID")), menQuery.asString(QStringLiteral("FIO")),
-                         menQuery.asInteger(QStringLiteral("IsExpertN")), menQuery.asBoolean(QStringLiteral("IsExpert")),
-                         menQuery.asInteger(QStringLiteral("IsMemberN")), menQuery.asBoolean(QStringLiteral("IsMember")),
-                         menQuery.asInteger(QStringLiteral("NumberInList")), 0.0, 0.0, QStringLiteral("0"),
-                         QStringLiteral("0")});
+            rows.append(
+                {menQuery.value(QStringLiteral("Men_ID")), menQuery.asString(QStringLiteral("FIO")),
+                 menQuery.asInteger(QStringLiteral("IsExpertN")), menQuery.asBoolean(QStringLiteral("IsExpert")),
+                 menQuery.asInteger(QStringLiteral("IsMemberN")), menQuery.asBoolean(QStringLiteral("IsMember")),
+                 menQuery.asInteger(QStringLiteral("NumberInList")), 0.0, 0.0, QStringLiteral("0"),
+                 QStringLiteral("0")});
         }
     }
     Res_Table.appendRows({IdMen, QStringLiteral("FIO"), QStringLiteral("IsExpertN"), QStringLiteral("IsExpert"),
-                          QStringLiteral("IsMemberN"), QStringLiteral("IsMember"), QStringLiteral("NumberInList"), BallC,
-                          BallM, BallCstr, BallMstr},
+                          QStringLiteral("IsMemberN"), QStringLiteral("IsMember"), QStringLiteral("NumberInList"),
+                          BallC, BallM, BallCstr, BallMstr},
                          rows);
     Res_Table.first();
 }
@@ -164,7 +193,11 @@ void ResultTables::FillResTable(Dataset& menQuery)
 void ResultTables::ClearResults()
 {
     const WalkGuard still(Res_Table);
-    Res_Table.setInAllRows({{RangC, 0}, {RangM, 0}, {BallC, 0.0}, {BallM, 0.0}, {BallCstr, QStringLiteral("0")},
+    Res_Table.setInAllRows({{RangC, 0},
+                            {RangM, 0},
+                            {BallC, 0.0},
+                            {BallM, 0.0},
+                            {BallCstr, QStringLiteral("0")},
                             {BallMstr, QStringLiteral("0")}});
 }
 
@@ -191,10 +224,10 @@ void ResultTables::prepareGroupView(int view, qint64 menId)
 
 void ResultTables::CalcGroupView()
 {
+    const WriteBatch batch(m_db);
     m_resultQuery.open();
     copyScores();
-    ResultViews::rankTable(Res_Table, BallC, RangC, IndexBallC);
-    ResultViews::rankTable(Res_Table, BallM, RangM, IndexBallM);
+    ResultViews::rankTable(Res_Table);
 }
 
 void ResultTables::copyScores()
@@ -225,6 +258,7 @@ void ResultTables::CalcMemberView(qint64 menId, int view)
 {
     Tmp_Table.create();
     const DropOnExit dropTmp(Tmp_Table);
+    const WriteBatch batch(m_db);
     const int idColumn = Res_Table.fieldIndex(IdMen);
     const int memberColumn = Res_Table.fieldIndex(QStringLiteral("IsMember"));
     const int expertColumn = Res_Table.fieldIndex(QStringLiteral("IsExpert"));
@@ -256,8 +290,7 @@ void ResultTables::CalcMemberView(qint64 menId, int view)
                            m_resultQuery.value(QStringLiteral("B_M"))});
         }
         Tmp_Table.appendRows(tmpFields, scores);
-        ResultViews::rankTable(Tmp_Table, BallC, RangC, IndexBallC);
-        ResultViews::rankTable(Tmp_Table, BallM, RangM, IndexBallM);
+        ResultViews::rankTable(Tmp_Table);
         if (Tmp_Table.locate(IdMen, menId)) {
             Res_Table.setValueAt(row, rangCColumn, Tmp_Table.asInteger(RangC));
             Res_Table.setValueAt(row, rangMColumn, Tmp_Table.asInteger(RangM));

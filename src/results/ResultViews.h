@@ -30,23 +30,29 @@ QString caption(int view);
 // The title line of a view; views 2 to 4 are followed by " " and the selected member's name.
 QString title(int view);
 // The view looks at one member (3, 4) rather than at the group.
-inline bool isMemberView(int view) { return view >= GroupOnMemberView; }
+inline bool isMemberView(int view)
+{
+    return view >= GroupOnMemberView;
+}
 // The view needs a selected participant (2).
-inline bool needsParticipant(int view) { return view == ParticipantView; }
+inline bool needsParticipant(int view)
+{
+    return view == ParticipantView;
+}
 
 // The statements. Their rows have the columns ID_Men, B_C and B_M; :Group_ID and :Men_ID are bound.
-extern const QString AllRatersSql;     // view 0
-extern const QString ExpertRatersSql;  // view 1
-extern const QString OneRaterSql;      // views 2 to 4, once per rater
+extern const QString AllRatersSql;    // view 0
+extern const QString ExpertRatersSql; // view 1
+extern const QString OneRaterSql;     // views 2 to 4, once per rater
 
 // Competition ranks of scores listed in descending order (nullopt: no score, rank 0). Equal scores share the rank of
 // the first of them and the next different score gets its position: 5, 5, 3 rank 1, 1, 3. The comparison is on the
 // unrounded values, so two averages shown alike may rank apart.
 QVector<int> competitionRanks(const QVector<std::optional<double>>& descendingScores);
 
-// Ranks every row of `table` on `scoreField` into `rankField`, walking it in the order of `indexName` (descending
-// on that score). A NULL score ranks 0. The table is left in that order.
-void rankTable(MemTable& table, const QString& scoreField, const QString& rankField, const QString& indexName);
+// Ranks every row of a result table on Ball_C into Rang_C, then on Ball_M into Rang_M, each walked in the order of
+// its descending index (Index_BallC, Index_BallM); a row without a score (NULL) ranks 0.
+void rankTable(MemTable& table);
 
 // A score rounded half up to two decimals, as shown and as placed on the chart.
 double roundTwoDecimals(double score);

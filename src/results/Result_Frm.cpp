@@ -110,12 +110,13 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     ui->Splitter->setSizes({qMax(DesignScale::scaled(DesignGridWidth, font()), grid->fittingWidth()),
                             DesignScale::scaled(DesignPagesWidth, font())});
 
-    ui->Rang_Grid->setDrawCellHandler([this](QPainter& painter, int col, int row, const QRect& rect, bool selected,
-                                             bool fixed) { Rang_GridDrawCell(painter, col, row, rect, selected, fixed); });
+    ui->Rang_Grid->setDrawCellHandler(
+        [this](QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed) {
+            Rang_GridDrawCell(painter, col, row, rect, selected, fixed);
+        });
 
-    connect(&m_tables.resTable(), &Dataset::changed, this, [this] {
-        ErrorDisplay::run(this, [this] { Result_DataSourceDataChange(); });
-    });
+    connect(&m_tables.resTable(), &Dataset::changed, this,
+            [this] { ErrorDisplay::run(this, [this] { Result_DataSourceDataChange(); }); });
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint& pos) { PopupMenu1->exec(grid->viewport()->mapToGlobal(pos)); });
     ErrorDisplay::connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &TResult_Form::Exit_ActionExecute);
@@ -320,9 +321,8 @@ void TResult_Form::DrawResults()
     int k = 1;
     for (int row = 0; row < table.recordCount(); ++row, ++k) {
         const QString numberText = table.valueAt(row, number).toString();
-        const QString text = FIsShowNumber == 0
-                                 ? numberText
-                                 : numberText + QStringLiteral(" - ") + table.valueAt(row, fio).toString();
+        const QString text =
+            FIsShowNumber == 0 ? numberText : numberText + QStringLiteral(" - ") + table.valueAt(row, fio).toString();
         const qint64 c = table.valueAt(row, rangC).toLongLong();
         const qint64 m = table.valueAt(row, rangM).toLongLong();
         if (c == 0 && m == 0)
@@ -368,8 +368,7 @@ void TResult_Form::Result_DataSourceDataChange()
     ui->Rang_Grid->setSelectedCell(col, row);
 }
 
-void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected,
-                                     bool fixed)
+void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed)
 {
     const QString text = ui->Rang_Grid->cell(col, row);
     const QPalette& palette = ui->Rang_Grid->palette();
@@ -380,8 +379,9 @@ void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const 
         painter.setFont(font);
         painter.setPen(QColor(Qt::darkBlue));
         const int width = painter.fontMetrics().horizontalAdvance(text);
-        painter.drawText(QPoint(rect.left() + (rect.width() - width) / 2, textTop(painter, rect) + painter.fontMetrics().ascent()),
-                         text);
+        painter.drawText(
+            QPoint(rect.left() + (rect.width() - width) / 2, textTop(painter, rect) + painter.fontMetrics().ascent()),
+            text);
         return;
     }
     font.setPointSize(8);

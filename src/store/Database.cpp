@@ -54,7 +54,7 @@ int busyHandler(void*, int attempts)
 
 } // namespace
 
-Statement::Statement(Database& db, const QString& sql) : m_db(db)
+Statement::Statement(Database& db, const QString& sql) : m_db(db), m_serial(db.serial())
 {
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
@@ -163,6 +163,13 @@ void Statement::reset()
     sqlite3_reset(m_stmt);
 }
 
+void Statement::clearBindings()
+{
+    sqlite3_clear_bindings(m_stmt);
+    m_bound.fill(false);
+    m_checked = false;
+}
+
 bool Statement::step()
 {
     if (!m_checked)
@@ -217,6 +224,13 @@ void Database::connect(const QString& folder)
         throw StoreError(QStringLiteral("Folder does not exist: %1").arg(QDir::toNativeSeparators(folder)));
 
     const QByteArray mainPath = dir.absoluteFilePath(QString::fromLatin1(kTables[0].file)).toUtf8();
+    static const bool configured = [] {
+        // Without the allocator's statistics SQLite takes no global lock for every allocation; nothing here reads
+        // them.
+        return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    }();
+    Q_UNUSED(configured);
+    ++m_serial;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(mainPath.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     m_db = db; // set even on failure, so that disconnect() releases the handle
@@ -287,6 +301,11 @@ void Database::disconnect()
     m_folder.clear();
 }
 
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(handle());
+}
+
 sqlite3* Database::handle() const
 {
     if (!m_db)
@@ -352,4 +371,18 @@ void Transaction::commit()
 {
     m_db.exec(QStringLiteral("COMMIT"));
     m_done = true;
+}
+
+WriteBatch::WriteBatch(Database& db) : m_db(db)
+{
+    m_db.exec(QStringLiteral("SAVEPOINT koltra_batch"));
+}
+
+WriteBatch::~WriteBatch()
+{
+    try {
+        m_db.exec(QStringLiteral("RELEASE koltra_batch"));
+    } catch (const StoreError&) {
+        // SQLite has already ended the transaction after a failure of its own.
+    }
 }

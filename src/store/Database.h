@@ -35,6 +35,10 @@ public:
     bool step(); // true while a row is available
     // Back to before the first step, bindings kept, so that the statement can run again with new values.
     void reset();
+    // Forgets every bound value: each parameter must be bound again before the next step.
+    void clearBindings();
+    // The connection the statement was prepared on (Database::serial()).
+    quint64 serial() const { return m_serial; }
     int columnCount() const;
     QString columnName(int column) const;
     QVariant value(int column) const;
@@ -47,6 +51,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     QVector<bool> m_bound; // by parameter index; entry 0 unused
     bool m_checked = false;
+    quint64 m_serial = 0;
 };
 
 // The one connection to the store: the four table files of the database folder attached to one SQLite connection,
@@ -80,6 +85,9 @@ public:
     qint64 newKey(const QString& table, const QString& keyField, const QStringList& references = {});
 
     sqlite3* handle() const;
+    qint64 lastInsertRowId() const;
+    // Changes with every connection made, so that statements kept for later can tell they belong to an old one.
+    quint64 serial() const { return m_serial; }
     // Throws the store's own message for a failed call that returned `code`.
     [[noreturn]] void raise(int code) const;
 
@@ -88,6 +96,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_folder;
+    quint64 m_serial = 0;
 };
 
 // Writes that belong together: BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless committed.
@@ -103,4 +112,19 @@ public:
 private:
     Database& m_db;
     bool m_done = false;
+};
+
+// Many small writes to in-memory tables as one transaction, for speed: a savepoint that is released when the scope
+// ends, also on an error, so that what was written by then stays. The table files read inside keep their shared
+// lock only as long as the scope.
+class WriteBatch
+{
+public:
+    explicit WriteBatch(Database& db);
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+private:
+    Database& m_db;
 };

@@ -36,6 +36,8 @@ void Dataset::setDeferredErrorHandler(std::function<void(const QString&)> handle
 
 void Dataset::setSql(const QString& sql)
 {
+    if (sql != m_sql)
+        m_statement.reset();
     m_sql = sql;
 }
 
@@ -65,7 +67,16 @@ void Dataset::open()
     QStringList fields;
     QVector<QVector<QVariant>> rows;
     {
-        Statement statement(m_db, m_sql);
+        if (!m_statement || m_statement->serial() != m_db.serial())
+            m_statement = std::make_unique<Statement>(m_db, m_sql);
+        Statement& statement = *m_statement;
+        // Reset when done, also on an error: a statement left on a row would keep its tables locked.
+        struct Rewind
+        {
+            Statement& statement;
+            ~Rewind() { statement.reset(); }
+        } rewind{statement};
+        statement.clearBindings();
         statement.bindAll(m_params);
         const int columns = statement.columnCount();
         for (int c = 0; c < columns; ++c)
@@ -82,6 +93,17 @@ void Dataset::open()
     m_rows = std::move(rows);
     m_open = true;
     m_current = 0;
+    m_eof = false;
+    ++m_generation;
+    notify(Change::Content);
+}
+
+void Dataset::appendRowsInMemory(QVector<QVector<QVariant>> rows)
+{
+    if (rows.isEmpty())
+        return;
+    m_rows.append(std::move(rows));
+    m_current = int(m_rows.size()) - 1;
     m_eof = false;
     ++m_generation;
     notify(Change::Content);

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 // A query or table with a cursor: SQL text with named parameters, whose rows are read into memory on open.
 // Views bound to it follow one notice, `changed`, sent whenever its current row or its content changes; while
@@ -41,10 +42,13 @@ public:
     static void setDeferredErrorHandler(std::function<void(const QString&)> handler);
 
     const QString& name() const { return m_name; }
+    Database& database() const { return m_db; }
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
     void setParam(const QString& name, const QVariant& value);
     void clearParams() { m_params.clear(); } // for a free query that runs one statement after another
+    // The statement is prepared once and kept for the next open of the same text; this lets it go.
+    void releaseStatement() { m_statement.reset(); }
     QVariant param(const QString& name) const;
 
     void open();
@@ -100,7 +104,12 @@ signals:
 protected:
     // Stores one field of one row and returns the value as stored; the caller then updates the row in memory.
     virtual QVariant writeValue(int row, int column, const QVariant& value);
-    Database& database() const { return m_db; }
+    // For writes of many fields at once: the row in memory takes a value already stored, and one notice follows.
+    void storeInRow(int row, int column, const QVariant& stored) { m_rows[row][column] = stored; }
+    void notifyWritten() { notify(Change::Value); }
+    // For rows just stored at the end of the present order: they join the rows in memory without reading all again.
+    // The last of them becomes the current row.
+    void appendRowsInMemory(QVector<QVector<QVariant>> rows);
 
 private:
     int requireField(const QString& field) const;
@@ -111,6 +120,7 @@ private:
     Database& m_db;
     QString m_name;
     QString m_sql;
+    std::unique_ptr<Statement> m_statement;
     Params m_params;
     bool m_open = false;
     QStringList m_fields;

@@ -1,5 +1,7 @@
 #include "store/MemTable.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -18,11 +20,22 @@ QString sqlType(MemTable::FieldType type)
     return {};
 }
 
-// Booleans are kept as 0 and 1, like the table files' flags.
+// Values as the table holds them, so that rows kept in memory read as rows read back: booleans as 0 and 1, like the
+// table files' flags, numbers and texts in their field's type.
 QVariant storedValue(MemTable::FieldType type, const QVariant& value)
 {
-    if (type == MemTable::FieldType::Boolean && value.isValid() && !value.isNull())
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (type) {
+    case MemTable::FieldType::Boolean:
         return QVariant(qint64(value.toBool() ? 1 : 0));
+    case MemTable::FieldType::Integer:
+        return value.canConvert<qint64>() ? QVariant(value.toLongLong()) : value;
+    case MemTable::FieldType::Float:
+        return value.canConvert<double>() ? QVariant(value.toDouble()) : value;
+    case MemTable::FieldType::Text:
+        return QVariant(value.toString());
+    }
     return value;
 }
 
@@ -59,12 +72,8 @@ void MemTable::create()
         columns.append(field.name + QLatin1Char(' ') + sqlType(field.type));
     database().exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(), columns.join(QStringLiteral(", "))));
     m_exists = true;
-    for (const Index& index : m_indexes) {
-        // Index names are shared by all tables of a database: each is prefixed with its table's name.
-        database().exec(QStringLiteral("CREATE INDEX Memory.%1_%2 ON %1 (%3%4)")
-                            .arg(name(), index.name, index.field,
-                                 index.descending ? QStringLiteral(" DESC") : QString()));
-    }
+    // The named orders are ORDER BY clauses, not B-trees: these tables hold a few hundred rows at most, so sorting
+    // them when read costs nothing, while an index would have to follow every one of the many writes.
     m_indexName.clear();
     reread();
 }
@@ -74,6 +83,9 @@ void MemTable::drop()
     if (!m_exists)
         return;
     m_updates.clear(); // statements on the table must go before it
+    m_multiUpdates.clear();
+    m_insert.reset();
+    releaseStatement();
     close();
     m_exists = false;
     database().exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualifiedName()));
@@ -155,22 +167,56 @@ void MemTable::appendRows(const QStringList& fields, const QVector<QVector<QVari
     const ControlsOff quiet(*this);
     if (rows.isEmpty())
         return;
-    {
-        Statement insert(database(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(qualifiedName(), names.join(QStringLiteral(", ")),
-                                              placeholders.join(QStringLiteral(", "))));
-        for (const QVector<QVariant>& row : rows) {
-            if (row.size() != targets.size())
-                throw StoreError(QStringLiteral("%1: a row of %2 values for %3 fields")
-                                     .arg(name())
-                                     .arg(row.size())
-                                     .arg(targets.size()));
-            insert.reset();
-            for (int i = 0; i < targets.size(); ++i)
-                insert.bindAt(i + 1, storedValue(targets.at(i)->type, row.at(i)));
-            while (insert.step()) {
-            }
+    if (!m_insert || m_insertFields != names || m_insert->serial() != database().serial()) {
+        m_insert.reset();
+        m_insert = std::make_shared<Statement>(database(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                               .arg(qualifiedName(), names.join(QStringLiteral(", ")),
+                                                                    placeholders.join(QStringLiteral(", "))));
+        m_insertFields = names;
+    }
+    Statement& insert = *m_insert;
+    // In the order of appending, new rows come last: they join the rows in memory as stored. In an index order the
+    // table is read again.
+    const bool inMemory = m_indexName.isEmpty() && isOpen();
+    QVector<int> columnOf;
+    for (const Field* target : targets)
+        columnOf.append(fieldIndex(target->name));
+    QVector<QVector<QVariant>> stored;
+    // Should a row fail, the rows stored before it are read from the table, so that memory and table agree.
+    auto reReadOnError = qScopeGuard([this, inMemory] {
+        try {
+            if (inMemory)
+                reread();
+        } catch (...) {
+            close(); // nothing better while an error is already on its way
         }
+    });
+    for (const QVector<QVariant>& row : rows) {
+        if (row.size() != targets.size())
+            throw StoreError(QStringLiteral("%1: a row of %2 values for %3 fields")
+                                 .arg(name())
+                                 .arg(row.size())
+                                 .arg(targets.size()));
+        insert.reset();
+        QVector<QVariant> full(inMemory ? m_fieldList.size() + 1 : 0);
+        for (int i = 0; i < targets.size(); ++i) {
+            const QVariant value = storedValue(targets.at(i)->type, row.at(i));
+            insert.bindAt(i + 1, value);
+            if (inMemory)
+                full[columnOf.at(i)] = value;
+        }
+        while (insert.step()) {
+        }
+        if (inMemory) {
+            full[0] = database().lastInsertRowId();
+            stored.append(std::move(full));
+        }
+    }
+    insert.reset();
+    reReadOnError.dismiss();
+    if (inMemory) {
+        appendRowsInMemory(std::move(stored));
+        return;
     }
     const qint64 key = database().scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
     reread();
@@ -214,22 +260,65 @@ void MemTable::setIndexName(const QString& indexName)
         reread();
 }
 
-QVariant MemTable::writeValue(int row, int column, const QVariant& value)
+Statement& MemTable::updateStatement(int column)
 {
     // Column 0 is the hidden key, the others follow the field list.
-    if (column == 0)
+    if (column <= 0 || column > m_fieldList.size())
         throw StoreError(QStringLiteral("%1: the row key cannot be changed").arg(name()));
-    const Field& field = m_fieldList.at(column - 1);
     std::shared_ptr<Statement>& update = m_updates[column];
-    if (!update) {
-        update = std::make_shared<Statement>(
-            database(), QStringLiteral("UPDATE %1 SET %2 = :value WHERE %3 = :key").arg(qualifiedName(), field.name, RowKey));
+    if (!update || update->serial() != database().serial()) {
+        update = std::make_shared<Statement>(database(), QStringLiteral("UPDATE %1 SET %2 = :value WHERE %3 = :key")
+                                                             .arg(qualifiedName(), m_fieldList.at(column - 1).name, RowKey));
     }
-    const QVariant stored = storedValue(field.type, value);
-    update->reset();
-    update->bindAt(1, stored);
-    update->bindAt(2, valueAt(row, 0));
-    while (update->step()) {
+    return *update;
+}
+
+QVariant MemTable::writeValue(int row, int column, const QVariant& value)
+{
+    Statement& update = updateStatement(column);
+    const QVariant stored = storedValue(m_fieldList.at(column - 1).type, value);
+    update.reset();
+    update.bindAt(1, stored);
+    update.bindAt(2, valueAt(row, 0));
+    while (update.step()) {
     }
     return stored;
+}
+
+void MemTable::setColumns(const QVector<int>& columns, const QVector<QVector<QVariant>>& values)
+{
+    if (!m_exists)
+        throw StoreError(QStringLiteral("Table %1 does not exist").arg(name()));
+    const int count = recordCount();
+    QStringList assignments;
+    for (int k = 0; k < columns.size(); ++k) {
+        const int column = columns.at(k);
+        if (column <= 0 || column > m_fieldList.size())
+            throw StoreError(QStringLiteral("%1: no field %2 to write").arg(name()).arg(column));
+        if (k >= values.size() || values.at(k).size() != count)
+            throw StoreError(QStringLiteral("%1: the values do not match the %2 rows").arg(name()).arg(count));
+        assignments.append(QStringLiteral("%1 = ?%2").arg(m_fieldList.at(column - 1).name).arg(k + 1));
+    }
+    if (columns.isEmpty())
+        return;
+    std::shared_ptr<Statement>& update = m_multiUpdates[columns];
+    if (!update || update->serial() != database().serial()) {
+        update = std::make_shared<Statement>(database(), QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                                             .arg(qualifiedName(), assignments.join(QStringLiteral(", ")),
+                                                                  RowKey)
+                                                             .arg(columns.size() + 1));
+    }
+    for (int row = 0; row < count; ++row) {
+        update->reset();
+        for (int k = 0; k < columns.size(); ++k) {
+            const QVariant stored = storedValue(m_fieldList.at(columns.at(k) - 1).type, values.at(k).at(row));
+            update->bindAt(k + 1, stored);
+            storeInRow(row, columns.at(k), stored);
+        }
+        update->bindAt(int(columns.size()) + 1, valueAt(row, 0));
+        while (update->step()) {
+        }
+    }
+    update->reset();
+    notifyWritten();
 }

@@ -8,7 +8,8 @@
 #include <memory>
 
 // A window's own table in the store's in-memory database "Memory": made from a field list with named one-field
-// orders (indexes), filled by appending rows, read and written through the Dataset cursor, and dropped again.
+// orders (indexes, kept as orders of reading rather than B-trees), filled by appending rows, read and written through
+// the Dataset cursor, and dropped again.
 // Every row carries a hidden key (field RowKey), by which writes reach the table and bookmarks find their row
 // after a re-read. The rows are ordered by the active index, then by the order of appending.
 class MemTable : public Dataset
@@ -52,6 +53,9 @@ public:
     // Appends many rows with one statement and one re-read; each row gives the values of `fields` in order. The
     // last row appended becomes the current row.
     void appendRows(const QStringList& fields, const QVector<QVector<QVariant>>& rows);
+    // Writes some fields of every row at once: values[k][i] into field columns[k] of row i (in the present order),
+    // one statement per row and one notice in all.
+    void setColumns(const QVector<int>& columns, const QVector<QVector<QVariant>>& values);
     // Writes the same values into the given fields of every row, with one statement; the current row stays.
     void setInAllRows(const Params& values);
     // Removes every row.
@@ -64,13 +68,16 @@ public:
 
     bool isWritable() const override { return m_exists; }
 
+    // The table's name in SQL, for statements that work on many rows at once.
+    QString qualifiedName() const;
+    // Reads the rows again after such a statement; the current row stays current.
+    void reread();
+
 protected:
     QVariant writeValue(int row, int column, const QVariant& value) override;
 
 private:
-    void reread();
     const Field& requireField(const QString& name) const;
-    QString qualifiedName() const;
     QString orderClause() const;
 
     QVector<Field> m_fieldList;
@@ -79,6 +86,11 @@ private:
     bool m_exists = false;
     // One prepared UPDATE per written field: the results write single fields many thousand times.
     QHash<int, std::shared_ptr<Statement>> m_updates;
+    // The last statement that appended rows, and the fields it takes.
+    std::shared_ptr<Statement> m_insert;
+    QStringList m_insertFields;
+    Statement& updateStatement(int column);
+    QHash<QVector<int>, std::shared_ptr<Statement>> m_multiUpdates;
 };
 
 // Drops an in-memory table when the scope ends, also on an error.

@@ -1,0 +1,231 @@
+// Timing of the results on a large store: one logical database with a group of 150 members who all took a pass and
+// 10 000 other groups of 30, one in ten of them fully rated (about 920 000 rows of TEST). Each figure is the median
+// of several runs, in milliseconds. Run it from the build folder:  bench/koltra-bench [repetitions]
+
+#include "app/DataMod.h"
+#include "app/Resources.h"
+#include "app/Settings.h"
+#include "results/ResultViews.h"
+#include "results/Result_Frm.h"
+#include "widgets/BubbleChart.h"
+#include "widgets/RankGrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int BigGroupSize = 150;
+constexpr int OtherGroups = 10000;
+constexpr int OtherGroupSize = 30;
+constexpr qint64 BigGroupId = 1;
+
+int repetitions = 7;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timeMs(const std::function<void()>& work)
+{
+    std::vector<double> runs;
+    for (int k = 0; k < repetitions; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        runs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(runs);
+}
+
+// Members and complete score sheets: every participant rates every member of his group, himself included.
+void fill(Database& db)
+{
+    QRandomGenerator random(20261212);
+    Transaction transaction(db);
+    db.exec(QStringLiteral("insert into DB (DB_ID, DB_Name) values (1, 'Школа')"));
+    Statement group(db, QStringLiteral("insert into \"GROUP\" (Group_ID, DB_ID, Group_Name, Date_Test) "
+                                       "values (:id, 1, :name, '2026-10-14')"));
+    Statement member(db, QStringLiteral("insert into USER (Men_ID, Group_ID, NumberInList, FIO, IsMember, IsExpert, "
+                                        "IsMemberN, IsExpertN) values (:id, :g, :n, :fio, 1, :e, 1, :e)"));
+    Statement score(db, QStringLiteral("insert into TEST values (:g, :t, :m, :c, :b)"));
+    qint64 nextMen = 1;
+    auto addGroup = [&](qint64 id, int size, bool rated) {
+        group.reset();
+        group.bindAt(1, id);
+        group.bindAt(2, QStringLiteral("Группа %1").arg(id));
+        while (group.step()) {
+        }
+        const qint64 first = nextMen;
+        for (int n = 1; n <= size; ++n, ++nextMen) {
+            member.reset();
+            member.bindAt(1, nextMen);
+            member.bindAt(2, id);
+            member.bindAt(3, n);
+            member.bindAt(4, QStringLiteral("Константинопольская Александра Вячеславовна %1").arg(n));
+            member.bindAt(5, n % 10 == 0 ? 1 : 0);
+            while (member.step()) {
+            }
+        }
+        if (!rated)
+            return;
+        const int top = 2 * (size - 1);
+        for (qint64 rater = first; rater < first + size; ++rater) {
+            for (qint64 rated = first; rated < first + size; ++rated) {
+                score.reset();
+                score.bindAt(1, id);
+                score.bindAt(2, rater);
+                score.bindAt(3, rated);
+                score.bindAt(4, random.bounded(top + 1));
+                score.bindAt(5, random.bounded(top + 1));
+                while (score.step()) {
+                }
+            }
+        }
+    };
+    addGroup(BigGroupId, BigGroupSize, true);
+    for (int k = 0; k < OtherGroups; ++k)
+        addGroup(BigGroupId + 1 + k, OtherGroupSize, k % 10 == 0);
+    transaction.commit();
+}
+
+// A statement run to its last row, as the views read it.
+void runBare(Database& db, const QString& sql, qint64 group, qint64 men = -1)
+{
+    Statement statement(db, sql);
+    statement.bind(QStringLiteral("Group_ID"), group);
+    if (men >= 0)
+        statement.bind(QStringLiteral("Men_ID"), men);
+    double sink = 0;
+    while (statement.step())
+        sink += statement.value(1).toDouble();
+    (void)sink;
+}
+
+struct Row
+{
+    QString name;
+    double ms;
+    double bare; // 0: no bare statement to compare with
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1)
+        repetitions = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
+    initKoltraResources();
+
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("DB"))) {
+        std::fprintf(stderr, "cannot make a scratch program folder\n");
+        return 1;
+    }
+    Settings::setFilePathForTesting(QDir(dir.path()).filePath(QStringLiteral("Koltra.ini")));
+    TMain_DataModule dm(dir.path());
+    Main_DataModule = &dm;
+    if (!dm.DataModuleCreate()) {
+        std::fprintf(stderr, "cannot open the store\n");
+        return 1;
+    }
+    Database& db = dm.Main_Database;
+    QElapsedTimer fillTimer;
+    fillTimer.start();
+    fill(db);
+    const qint64 testRows = db.scalar(QStringLiteral("select count(*) from TEST")).toLongLong();
+    std::printf("Store: %lld rows of TEST, %d groups, filled in %.1f s; median of %d runs, ms\n\n",
+                static_cast<long long>(testRows), OtherGroups + 1, double(fillTimer.elapsed()) / 1000, repetitions);
+
+    QVector<Row> rows;
+    dm.CurrentDB_ID = 1;
+    rows.append({QStringLiteral("Group list re-query (10 001 groups)"), timeMs([&] { dm.openGroupQuery({}); }), 0});
+    dm.Group_Query.locate(QStringLiteral("Group_ID"), BigGroupId);
+    rows.append({QStringLiteral("Member list re-query (150 members)"), timeMs([&] {
+                     dm.openMenQuery({{QStringLiteral("NumberInList"), false}});
+                 }),
+                 0});
+
+    ResultTables tables(db, dm.Result_Query, BigGroupId);
+    rows.append({QStringLiteral("FillResTable"), timeMs([&] { tables.FillResTable(dm.Men_Query); }), 0});
+    const qint64 selected = tables.resTable().asInteger(QStringLiteral("ID_Men"));
+    QVector<qint64> raters;
+    for (int row = 0; row < tables.resTable().recordCount(); ++row)
+        raters.append(
+            tables.resTable().valueAt(row, tables.resTable().fieldIndex(QStringLiteral("ID_Men"))).toLongLong());
+    const QString bareSql[] = {ResultViews::AllRatersSql, ResultViews::ExpertRatersSql, ResultViews::OneRaterSql};
+    for (int view = 0; view < ResultViews::ViewCount; ++view) {
+        const double ms = timeMs([&] { tables.computeView(view, selected); });
+        const double bare = timeMs([&] {
+            if (view < 2) {
+                runBare(db, bareSql[view], BigGroupId);
+            } else if (view == 2) {
+                runBare(db, ResultViews::OneRaterSql, BigGroupId, selected);
+            } else {
+                for (qint64 rater : raters)
+                    runBare(db, ResultViews::OneRaterSql, BigGroupId, rater);
+            }
+        });
+        rows.append({QStringLiteral("View %1 computed").arg(view), ms, bare});
+    }
+    tables.resTable().drop(); // the window makes its own
+
+    // The window itself: a view switch as the user makes it (computation, matrix and chart), and the painting.
+    double switchMs[ResultViews::ViewCount] = {};
+    double matrixMs = 0;
+    double chartMs = 0;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TResult_Form*>(QApplication::activeModalWidget());
+        if (!form) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<TResult_Form*>(widget))
+                    form = found;
+        }
+        if (!form) {
+            std::fprintf(stderr, "the results window did not open\n");
+            std::exit(1);
+        }
+        for (int view = 0; view < ResultViews::ViewCount; ++view) {
+            switchMs[view] = timeMs([&] {
+                form->ShowView(view);
+                form->rangGrid()->viewport()->grab();
+                if (view < ResultViews::GroupOnMemberView)
+                    form->chart()->grab();
+            });
+        }
+        form->ShowView(0);
+        matrixMs = timeMs([&] { form->rangGrid()->viewport()->grab(); });
+        chartMs = timeMs([&] { form->chart()->grab(); });
+        form->accept();
+    });
+    ExecuteResult_Form(qint32(BigGroupId));
+
+    rows.append({QStringLiteral("Rank matrix drawn (151 × 151)"), matrixMs, 0});
+    rows.append({QStringLiteral("Chart drawn (150 bubbles)"), chartMs, 0});
+    for (int view = 0; view < ResultViews::ViewCount; ++view)
+        rows.append({QStringLiteral("View %1 in the window, drawn").arg(view), switchMs[view], 0});
+
+    std::printf("%-42s %10s %10s %8s\n", "What", "ms", "bare SQL", "ratio");
+    for (const Row& row : rows) {
+        if (row.bare > 0)
+            std::printf("%-42s %10.2f %10.2f %8.2f\n", qPrintable(row.name), row.ms, row.bare, row.ms / row.bare);
+        else
+            std::printf("%-42s %10.2f\n", qPrintable(row.name), row.ms);
+    }
+    Main_DataModule = nullptr;
+    return 0;
+}
