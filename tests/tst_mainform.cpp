@@ -13,6 +13,7 @@
 #include "platform/ErrorDisplay.h"
 #include "platform/ProfileFile.h"
 #include "platform/Shell.h"
+#include "results/Result_Frm.h"
 #include "support/TestSupport.h"
 #include "platform/Placement.h"
 #include "widgets/DataGrid.h"
@@ -164,6 +165,7 @@ private slots:
     void beginTestShowsTheInstructionThenThePass();
     void beginTestRefusals();
     void addedGroupIsSelected();
+    void resultsOpenForTheSelectedGroup();
     void optionsOkRereadsTheRowColours();
     void dialogsShowTheirWholeCaption_data();
     void dialogsShowTheirWholeCaption();
@@ -721,6 +723,30 @@ void TestMainForm::addedGroupIsSelected()
     QVERIFY(f.men().isEmpty());
     QVERIFY(f.main->AddTest->isEnabled());
     QVERIFY(!f.main->ResultTest->isEnabled());
+}
+
+// "Вывод результатов..." needs members; a double-click on a group opens its results also without. The member list
+// keeps its selection.
+void TestMainForm::resultsOpenForTheSelectedGroup()
+{
+    MainFixture f;
+    QStringList seen;
+    auto record = [&](TResult_Form* form) {
+        seen.append(QStringLiteral("%1:%2").arg(form->groupText()).arg(form->resTable().recordCount()));
+        form->close();
+    };
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 12));
+    QVERIFY(!f.main->ResultTest->isEnabled());
+    whenShown<TResult_Form>(record);
+    DataGrid* groups = f.main->Group_Grid;
+    const QRect row = groups->visualRect(groups->model()->index(f.groups().recNo() - 1, 0));
+    QTest::mouseDClick(groups->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 10));
+    QVERIFY(f.men().locate(QStringLiteral("Men_ID"), 102));
+    whenShown<TResult_Form>(record);
+    f.main->ResultTest->trigger();
+    QCOMPARE(seen, (QStringList{"Пустая:0", "Бета:4"}));
+    QCOMPARE(f.men().asInteger(QStringLiteral("Men_ID")), 102);
 }
 
 void TestMainForm::optionsOkRereadsTheRowColours()

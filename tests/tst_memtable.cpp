@@ -67,6 +67,8 @@ private slots:
     void bookmarkSurvivesReorder();
     void droppedByGuardAlsoOnError();
     void refusals();
+    void manyRowsAtOnce();
+    void keptStatementRebinds();
 };
 
 void TestMemTable::fillOrderAndWriteThrough()
@@ -189,6 +191,73 @@ void TestMemTable::refusals()
     QVERIFY_THROWS_EXCEPTION(StoreError, query.setValue("One", 2));
     table->drop();
     QVERIFY(!tableExists(store.db, "Res_Table"));
+}
+
+// Rows appended in one go are held in memory exactly as a fresh read of the table gives them, in the order of
+// appending and in an index order; many fields of every row are written through at once.
+void TestMemTable::manyRowsAtOnce()
+{
+    Store store;
+    auto table = resultsTable(store.db);
+    table->create();
+    const QStringList fields{"ID_Men", "FIO", "IsMember", "Ball_C"};
+    table->appendRows(fields, {{31, "Борисова Анна", true, 7}, {17, "Ёлкин Пётр", false, QVariant()}});
+    table->appendRows(fields, {{5, "Ан Ли", 1, 2.5}});
+    QCOMPARE(table->asInteger("ID_Men"), 5); // the last appended row is current
+    auto rows = [&] {
+        QStringList list;
+        for (int row = 0; row < table->recordCount(); ++row) {
+            QStringList values;
+            for (int column = 0; column < table->fieldNames().size(); ++column) {
+                const QVariant value = table->valueAt(row, column);
+                values.append(value.isNull() ? QStringLiteral("NULL")
+                                             : QStringLiteral("%1(%2)").arg(value.toString(), value.typeName()));
+            }
+            list.append(values.join(QLatin1Char(' ')));
+        }
+        return list;
+    };
+    const QStringList inMemory = rows();
+    table->reread();
+    QCOMPARE(inMemory, rows());
+
+    table->setIndexName("Index_BallC");
+    table->appendRows(fields, {{8, "Вера", true, 9}});
+    QCOMPARE(walk(*table, "ID_Men"), (QStringList{"8", "31", "5", "17"}));
+
+    table->setColumns({table->fieldIndex("Rang_C"), table->fieldIndex("Ball_C")}, {{1, 2, 3, 4}, {0.5, 1.5, 2.5, 3.5}});
+    QCOMPARE(walk(*table, "Rang_C"), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(store.db.scalar("select group_concat(ID_Men || ':' || Rang_C || ':' || Ball_C, ' ') from "
+                             "(select * from Memory.Res_Table order by Rang_C)"),
+             QVariant(QStringLiteral("8:1:0.5 31:2:1.5 5:3:2.5 17:4:3.5")));
+    table->setInAllRows({{"Rang_C", 0}, {"FIO", "—"}});
+    QCOMPARE(walk(*table, "Rang_C"), (QStringList{"0", "0", "0", "0"}));
+    QVERIFY_THROWS_EXCEPTION(StoreError, table->setColumns({table->fieldIndex("Rang_C")}, {{1, 2}}));
+    QVERIFY_THROWS_EXCEPTION(StoreError, table->appendRows(fields, {{1, "Лишний"}}));
+    QCOMPARE(table->recordCount(), 4);
+}
+
+// A query keeps its statement from one open to the next; a parameter taken away must not keep its old value.
+void TestMemTable::keptStatementRebinds()
+{
+    Store store;
+    Dataset query(store.db, "Result_Query");
+    query.setSql("select :a + 1 as x");
+    query.setParam("a", 1);
+    query.open();
+    QCOMPARE(query.asInteger("x"), 2);
+    query.setParam("a", 41);
+    query.open();
+    QCOMPARE(query.asInteger("x"), 42);
+    query.clearParams();
+    QVERIFY_THROWS_EXCEPTION(StoreError, query.open());
+    QVERIFY(query.isOpen()); // the failed open left the rows read before
+    QCOMPARE(query.asInteger("x"), 42);
+    // A new connection prepares anew.
+    store.db.connect(QDir(store.dir.path()).filePath(QStringLiteral("DB")));
+    query.setParam("a", 6);
+    query.open();
+    QCOMPARE(query.asInteger("x"), 7);
 }
 
 QTEST_GUILESS_MAIN(TestMemTable)
