@@ -3,14 +3,11 @@
 #include "widgets/DesignScale.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLine>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -23,204 +20,11 @@ constexpr int GridLineWidth = 1;
 constexpr int DesignCellSide = 20;
 const QSize DesignSize(462, 465);
 
-// What a screen reader gets for one cell: a body cell, a column header (the fixed row) or a row header (the fixed
-// column). It holds its place in the grid, not a text, so it stays right while the grid is filled.
-class RankGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
-{
-public:
-    RankGridCellAccessible(RankGrid* grid, int col, int row) : m_grid(grid), m_col(col), m_row(row) {}
-
-    int col() const { return m_col; }
-    int row() const { return m_row; }
-    const RankGrid* grid() const { return m_grid; }
-
-    bool isValid() const override { return m_grid && m_col < m_grid->colCount() && m_row < m_grid->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Name && isValid() ? m_grid->cell(m_col, m_row) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid() || !m_grid->isCellVisible(m_col, m_row))
-            return {};
-        const QRect local = m_grid->cellRect(m_col, m_row);
-        return QRect(m_grid->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override
-    {
-        if (m_row == 0)
-            return QAccessible::ColumnHeader;
-        return m_col == 0 ? QAccessible::RowHeader : QAccessible::Cell;
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!isValid())
-            return state;
-        if (!m_grid->isCellVisible(m_col, m_row)) {
-            state.invisible = true;
-            state.offscreen = true;
-        }
-        if (m_col > 0 && m_row > 0) {
-            state.selectable = true;
-            state.focusable = true;
-            state.selected = isSelected();
-            state.focused = state.selected && m_grid->hasFocus();
-        }
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
-    }
-
-    bool isSelected() const override
-    {
-        return isValid() && m_col > 0 && m_row > 0 && m_col == m_grid->selectedCol() && m_row == m_grid->selectedRow();
-    }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return headerCell(m_row > 0, m_col, 0); }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return headerCell(m_col > 0, 0, m_row); }
-    // Body coordinates: a header cell is -1 on its fixed axis.
-    int columnIndex() const override { return m_col - 1; }
-    int rowIndex() const override { return m_row - 1; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
-
-private:
-    QList<QAccessibleInterface*> headerCell(bool has, int col, int row) const;
-
-    QPointer<RankGrid> m_grid;
-    int m_col;
-    int m_row;
-};
-
-// The grid as a table. Its children are all the cells, fixed ones included, row by row, as Qt's own tables list
-// their headers among the children; the table's rows and columns are the body's.
-class RankGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
-{
-public:
-    explicit RankGridAccessible(RankGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
-    ~RankGridAccessible() override { clearCells(); }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TableInterface)
-            return static_cast<QAccessibleTableInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    int childCount() const override { return grid()->colCount() * grid()->rowCount(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return cellInterface(index % grid()->colCount(), index / grid()->colCount());
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto* cell = dynamic_cast<const RankGridCellAccessible*>(child);
-        if (!cell || cell->grid() != grid() || !cell->isValid())
-            return -1;
-        return cell->row() * grid()->colCount() + cell->col();
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPoint cell = grid()->cellAt(grid()->viewport()->mapFromGlobal(QPoint(x, y)));
-        return cell.x() < 0 ? nullptr : cellInterface(cell.x(), cell.y());
-    }
-    QAccessibleInterface* focusChild() const override { return grid()->hasFocus() ? selectedCell() : nullptr; }
-
-    QAccessibleInterface* caption() const override { return nullptr; }
-    QAccessibleInterface* summary() const override { return nullptr; }
-    QAccessibleInterface* cellAt(int row, int column) const override
-    {
-        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
-            return nullptr;
-        return cellInterface(column + 1, row + 1);
-    }
-    int selectedCellCount() const override { return selectedCell() ? 1 : 0; }
-    QList<QAccessibleInterface*> selectedCells() const override
-    {
-        QAccessibleInterface* cell = selectedCell();
-        return cell ? QList<QAccessibleInterface*>{cell} : QList<QAccessibleInterface*>{};
-    }
-    QString columnDescription(int column) const override { return grid()->cell(column + 1, 0); }
-    QString rowDescription(int row) const override { return grid()->cell(0, row + 1); }
-    int selectedColumnCount() const override { return 0; }
-    int selectedRowCount() const override { return 0; }
-    int columnCount() const override { return grid()->colCount() - 1; }
-    int rowCount() const override { return grid()->rowCount() - 1; }
-    QList<int> selectedColumns() const override { return {}; }
-    QList<int> selectedRows() const override { return {}; }
-    bool isColumnSelected(int) const override { return false; }
-    bool isRowSelected(int) const override { return false; }
-    // One cell is selected, never a whole row or column.
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent*) override { clearCells(); }
-
-    QAccessibleInterface* cellInterface(int col, int row) const
-    {
-        const quint64 key = quint64(quint32(col)) << 32 | quint32(row);
-        auto found = m_cells.constFind(key);
-        if (found != m_cells.constEnd())
-            return QAccessible::accessibleInterface(*found);
-        auto* cell = new RankGridCellAccessible(grid(), col, row);
-        m_cells.insert(key, QAccessible::registerAccessibleInterface(cell));
-        return cell;
-    }
-
-private:
-    RankGrid* grid() const { return static_cast<RankGrid*>(widget()); }
-    QAccessibleInterface* selectedCell() const
-    {
-        const int col = grid()->selectedCol();
-        const int row = grid()->selectedRow();
-        if (col < 1 || row < 1 || col >= grid()->colCount() || row >= grid()->rowCount())
-            return nullptr;
-        return cellInterface(col, row);
-    }
-    void clearCells()
-    {
-        for (QAccessible::Id id : std::as_const(m_cells))
-            QAccessible::deleteAccessibleInterface(id);
-        m_cells.clear();
-    }
-
-    mutable QHash<quint64, QAccessible::Id> m_cells;
-};
-
-QList<QAccessibleInterface*> RankGridCellAccessible::headerCell(bool has, int col, int row) const
-{
-    if (!has || !isValid())
-        return {};
-    auto* table = dynamic_cast<RankGridAccessible*>(parent());
-    return table ? QList<QAccessibleInterface*>{table->cellInterface(col, row)} : QList<QAccessibleInterface*>{};
-}
-
-QAccessibleInterface* rankGridAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("RankGrid") && object && object->isWidgetType())
-        return new RankGridAccessible(static_cast<RankGrid*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 RankGrid::RankGrid(QWidget* parent) : QAbstractScrollArea(parent), m_cells(1)
 {
-    static const bool factoryInstalled = (QAccessible::installFactory(rankGridAccessibleFactory), true);
-    Q_UNUSED(factoryInstalled);
+    installAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Матрица рангов"));
     horizontalScrollBar()->setSingleStep(1);

@@ -91,6 +91,7 @@ private:
     void paintCell(QPainter& painter, int col, int row, const QRect& rect) const;
     void setCounts(int colCount, int rowCount);
     void notifyAccessibleSelection();
+    static void installAccessibility(); // RankGridAccessible.cpp
 
     int m_colCount = 1;
     int m_rowCount = 1;
