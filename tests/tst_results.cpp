@@ -10,6 +10,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/RankGrid.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
@@ -256,6 +257,19 @@ void TestResults::viewChoice()
         QCOMPARE(rows(form), (QStringList{"1:2/2:0/0", "2:2/2:0/0", "3:2/2:0/0"}));
         QTest::mouseClick(form->viewButton(0), Qt::LeftButton);
         QCOMPARE(rows(form), (QStringList{"1:3/1:2,00/4,00", "2:2/2:4,00/2,00", "3:1/3:6,00/0,00"}));
+
+        // From the keyboard: the menu key on the grid offers the views; Down twice and Enter choose the third.
+        QTimer::singleShot(0, [] {
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QApplication::sendEvent(form->resultGrid(), &menuKey);
+        QCOMPARE(form->typeResult(), 2);
     });
 }
 
