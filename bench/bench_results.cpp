@@ -163,10 +163,18 @@ int main(int argc, char* argv[])
     ResultTables tables(db, dm.Result_Query, BigGroupId);
     rows.append({QStringLiteral("FillResTable"), timeMs([&] { tables.FillResTable(dm.Men_Query); }), 0});
     const qint64 selected = tables.resTable().asInteger(QStringLiteral("ID_Men"));
-    QVector<qint64> raters;
-    for (int row = 0; row < tables.resTable().recordCount(); ++row)
-        raters.append(
-            tables.resTable().valueAt(row, tables.resTable().fieldIndex(QStringLiteral("ID_Men"))).toLongLong());
+    // The raters whose sheets a member view reads: the participants (view 3), the participant experts (view 4).
+    QVector<qint64> raters[2];
+    MemTable& res = tables.resTable();
+    for (int row = 0; row < res.recordCount(); ++row) {
+        const qint64 id = res.valueAt(row, res.fieldIndex(QStringLiteral("ID_Men"))).toLongLong();
+        const bool member = res.valueAt(row, res.fieldIndex(QStringLiteral("IsMember"))).toBool();
+        const bool expert = res.valueAt(row, res.fieldIndex(QStringLiteral("IsExpert"))).toBool();
+        if (member)
+            raters[0].append(id);
+        if (member && expert)
+            raters[1].append(id);
+    }
     const QString bareSql[] = {ResultViews::AllRatersSql, ResultViews::ExpertRatersSql, ResultViews::OneRaterSql};
     for (int view = 0; view < ResultViews::ViewCount; ++view) {
         const double ms = timeMs([&] { tables.computeView(view, selected); });
@@ -176,7 +184,7 @@ int main(int argc, char* argv[])
             } else if (view == 2) {
                 runBare(db, ResultViews::OneRaterSql, BigGroupId, selected);
             } else {
-                for (qint64 rater : raters)
+                for (qint64 rater : raters[view - ResultViews::GroupOnMemberView])
                     runBare(db, ResultViews::OneRaterSql, BigGroupId, rater);
             }
         });

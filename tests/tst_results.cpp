@@ -267,7 +267,8 @@ void TestResults::viewChoice()
                 QTest::keyClick(menu, Qt::Key_Return);
             }
         });
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  form->resultGrid()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(form->resultGrid(), &menuKey);
         QCOMPARE(form->typeResult(), 2);
     });

@@ -237,8 +237,13 @@ void ResultTables::copyScores()
     const int idColumn = Res_Table.fieldIndex(IdMen);
     for (int row = 0; row < Res_Table.recordCount(); ++row)
         rowOf.insert(Res_Table.valueAt(row, idColumn).toLongLong(), row);
-    const int columns[] = {Res_Table.fieldIndex(BallCstr), Res_Table.fieldIndex(BallMstr), Res_Table.fieldIndex(BallC),
-                           Res_Table.fieldIndex(BallM)};
+    // Members without a result row keep what ClearResults left; all four fields are written together, row by row.
+    const QVector<int> columns{Res_Table.fieldIndex(BallCstr), Res_Table.fieldIndex(BallMstr),
+                               Res_Table.fieldIndex(BallC), Res_Table.fieldIndex(BallM)};
+    QVector<QVector<QVariant>> values(columns.size(), QVector<QVariant>(Res_Table.recordCount()));
+    for (int k = 0; k < columns.size(); ++k)
+        for (int row = 0; row < Res_Table.recordCount(); ++row)
+            values[k][row] = Res_Table.valueAt(row, columns.at(k));
     const QLocale locale;
     for (m_resultQuery.first(); !m_resultQuery.eof(); m_resultQuery.next()) {
         // People no longer in the group have no row.
@@ -247,11 +252,12 @@ void ResultTables::copyScores()
             continue;
         const double c = m_resultQuery.asFloat(QStringLiteral("B_C"));
         const double m = m_resultQuery.asFloat(QStringLiteral("B_M"));
-        Res_Table.setValueAt(*found, columns[0], ResultViews::scoreText(c, locale));
-        Res_Table.setValueAt(*found, columns[1], ResultViews::scoreText(m, locale));
-        Res_Table.setValueAt(*found, columns[2], c);
-        Res_Table.setValueAt(*found, columns[3], m);
+        values[0][*found] = ResultViews::scoreText(c, locale);
+        values[1][*found] = ResultViews::scoreText(m, locale);
+        values[2][*found] = c;
+        values[3][*found] = m;
     }
+    Res_Table.setColumns(columns, values);
 }
 
 void ResultTables::CalcMemberView(qint64 menId, int view)

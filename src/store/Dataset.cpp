@@ -109,6 +109,15 @@ void Dataset::appendRowsInMemory(QVector<QVector<QVariant>> rows)
     notify(Change::Content);
 }
 
+void Dataset::clearRowsInMemory()
+{
+    m_rows.clear();
+    m_current = 0;
+    m_eof = false;
+    ++m_generation;
+    notify(Change::Content);
+}
+
 void Dataset::close()
 {
     if (!m_open)

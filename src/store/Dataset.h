@@ -110,6 +110,8 @@ protected:
     // For rows just stored at the end of the present order: they join the rows in memory without reading all again.
     // The last of them becomes the current row.
     void appendRowsInMemory(QVector<QVector<QVariant>> rows);
+    // For a table just emptied by a statement: no rows are left to read.
+    void clearRowsInMemory();
 
 private:
     int requireField(const QString& field) const;

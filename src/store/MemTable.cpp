@@ -245,8 +245,15 @@ void MemTable::emptyTable()
 {
     if (!m_exists)
         throw StoreError(QStringLiteral("Table %1 does not exist").arg(name()));
+    // The rows in memory are the table's: an open table without rows has nothing to remove, and once removed there
+    // is nothing to read back.
+    if (isOpen() && isEmpty())
+        return;
     database().exec(QStringLiteral("DELETE FROM %1").arg(qualifiedName()));
-    reread();
+    if (isOpen())
+        clearRowsInMemory();
+    else
+        reread();
 }
 
 void MemTable::setIndexName(const QString& indexName)
