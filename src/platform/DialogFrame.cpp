@@ -35,6 +35,19 @@ void fitCaption(QWidget* dialog)
     dialog->setMinimumWidth(qMax(dialog->minimumWidth(), qMin(captionWidth(dialog), dialog->maximumWidth())));
 }
 
+QSize roomOnScreen(const QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The frame is not known before the window is shown: allow for a title two lines of its font high and borders.
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    const int titleHeight = 2 * QFontMetrics(title).height();
+    const int border = 8;
+    return screen->availableGeometry().size() - QSize(2 * border, titleHeight + 2 * border);
+}
+
 void centerOnScreen(QWidget* window)
 {
     window->ensurePolished();

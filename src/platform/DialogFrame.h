@@ -12,6 +12,9 @@ void apply(QWidget* dialog);
 void fitCaption(QWidget* dialog);
 // The width fitCaption() gives at the least.
 int captionWidth(const QWidget* dialog);
+// The largest size a window can take on the screen it is on with room left for the frame and title the window manager
+// adds.
+QSize roomOnScreen(const QWidget* window);
 // Centres a window of the given size (its current size when none, fitted to its caption) on the screen it is on.
 void centerOnScreen(QWidget* window);
 void centerOnScreen(QWidget* window, const QSize& size);

@@ -137,12 +137,6 @@ void TResult_Form::createToolBar()
     ToolBar1->setAccessibleName(QStringLiteral("Виды результатов"));
     ToolBar1->setIconSize(DesignScale::scaled(QSize(32, 32), font()));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    // Each button as wide as the longest caption needs, at least its design width, so that all five show.
-    int captionWidth = 0;
-    for (int view = 0; view < ResultViews::ViewCount; ++view)
-        captionWidth = qMax(captionWidth, fontMetrics().horizontalAdvance(ResultViews::caption(view)));
-    const QSize buttonSize(qMax(ViewButtonSize.width(), captionWidth + fontMetrics().averageCharWidth() * 3),
-                           DesignScale::scaled(ViewButtonSize.height(), font()));
     const char* names[ResultViews::ViewCount] = {"ToolButton5", "ToolButton6", "ToolButton1", "ToolButton3",
                                                  "ToolButton7"};
     for (int view = 0; view < ResultViews::ViewCount; ++view) {
@@ -150,12 +144,11 @@ void TResult_Form::createToolBar()
             ToolBar1->addSeparator();
         auto* button = new QToolButton(ToolBar1);
         button->setObjectName(QString::fromLatin1(names[view]));
-        button->setText(ResultViews::caption(view));
         button->setToolTip(ResultViews::caption(view));
+        button->setAccessibleName(ResultViews::caption(view));
         button->setIcon(QIcon(ViewIcons[view]));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
-        button->setMinimumSize(buttonSize);
         button->setFocusPolicy(Qt::TabFocus); // the views can be chosen from the keyboard as well
         button->setProperty(TagProperty, view);
         ToolBar1->addWidget(button);
@@ -163,10 +156,38 @@ void TResult_Form::createToolBar()
         connect(button, &QToolButton::clicked, this,
                 [this, button] { ErrorDisplay::run(this, [&] { ToolButton5Click(button); }); });
     }
+    setViewCaptions(false);
     ui->mainLayout->insertWidget(0, ToolBar1);
     setTabOrder(FViewButtons[ResultViews::ViewCount - 1], ui->Result_Grid);
     for (int view = ResultViews::ViewCount - 1; view > 0; --view)
         setTabOrder(FViewButtons[view - 1], FViewButtons[view]);
+}
+
+// Each button as wide as the longest caption needs, at least its design width, so that all five show; on a screen
+// too narrow for that the captions take two lines.
+void TResult_Form::setViewCaptions(bool twoLines)
+{
+    int captionWidth = 0;
+    for (int view = 0; view < ResultViews::ViewCount; ++view) {
+        QString caption = ResultViews::caption(view);
+        if (twoLines) {
+            // Broken at the blank nearest the middle.
+            int best = -1;
+            for (int i = caption.indexOf(QLatin1Char(' ')); i >= 0; i = caption.indexOf(QLatin1Char(' '), i + 1))
+                if (best < 0 || qAbs(i - caption.size() / 2) < qAbs(best - caption.size() / 2))
+                    best = i;
+            if (best >= 0)
+                caption[best] = QLatin1Char('\n');
+        }
+        FViewButtons[view]->setText(caption);
+        for (const QString& line : caption.split(QLatin1Char('\n')))
+            captionWidth = qMax(captionWidth, fontMetrics().horizontalAdvance(line));
+    }
+    const int width = qMax(twoLines ? 0 : ViewButtonSize.width(), captionWidth + fontMetrics().averageCharWidth() * 3);
+    for (QToolButton* button : FViewButtons) {
+        button->setMinimumSize(width, DesignScale::scaled(ViewButtonSize.height(), font()));
+        button->adjustSize();
+    }
 }
 
 void TResult_Form::createPopupMenu()
@@ -411,14 +432,15 @@ void TResult_Form::fitSize()
     QSize minimum = DesignScale::scaled(DesignMinimumSize, font());
     QSize size = DesignScale::scaled(DesignSize, font()).expandedTo(minimumSizeHint());
     const QMargins margins = layout()->contentsMargins();
+    const QSize room = DialogFrame::roomOnScreen(this);
+    if (ToolBar1->sizeHint().width() + margins.left() + margins.right() > room.width())
+        setViewCaptions(true);
     size.setWidth(qMax(size.width(), ToolBar1->sizeHint().width() + margins.left() + margins.right()));
     size.setWidth(qMax(size.width(), ui->Result_Grid->fittingWidth() + ui->Splitter->handleWidth() +
                                          DesignScale::scaled(DesignPagesWidth, font()) + margins.left() +
                                          margins.right()));
-    if (const QScreen* screen = this->screen()) {
-        minimum = minimum.boundedTo(screen->availableGeometry().size());
-        size = size.boundedTo(screen->availableGeometry().size());
-    }
+    minimum = minimum.boundedTo(room);
+    size = size.boundedTo(room);
     setMinimumSize(minimum);
     DialogFrame::centerOnScreen(this, size);
 }

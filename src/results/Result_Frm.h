@@ -62,6 +62,7 @@ protected:
 private:
     void createToolBar();
     void createPopupMenu();
+    void setViewCaptions(bool twoLines);
     void ReadSettings();
     void SetRangGridTitles();
     void DrawResults();
