@@ -462,6 +462,14 @@ void TestResults::closing()
     QVERIFY(!g.folder.dm().Result_Query.isOpen());
     g.show([](TResult_Form* form) { form->close(); });
     QCOMPARE(memoryTables(), before);
+    // Enter in the grid presses OK, the default button.
+    bool closed = false;
+    g.show([&](TResult_Form* form) {
+        QTest::keyClick(form->resultGrid(), Qt::Key_Return);
+        closed = !form->isVisible();
+    });
+    QVERIFY(closed);
+    QCOMPARE(memoryTables(), before);
 }
 
 QTEST_MAIN(TestResults)
