@@ -92,6 +92,11 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     ui->JvAngleLabel1->setText(QStringLiteral("Моральные качества"));
     ui->Chart1->setTopAxisTitle(QStringLiteral("Оценка способностей"));
     ui->Chart1->setLeftAxisTitle(QStringLiteral("Оценка моральных качеств"));
+    // The chart's texts at the design size: with a whole class on the chart the marks need the room.
+    QFont chartFont = ui->Chart1->font();
+    if (chartFont.pointSizeF() > 8)
+        chartFont.setPointSizeF(8);
+    ui->Chart1->setFont(chartFont);
     ui->BitBtn1->setIcon(QIcon(QStringLiteral(":/icons/excel.svg")));
     ui->BitBtn2->setIcon(QIcon(QStringLiteral(":/icons/ok.svg")));
     for (QPushButton* button : {ui->BitBtn1, ui->BitBtn2})
@@ -107,8 +112,6 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     grid->setFooterVisible(true);
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
-    ui->Splitter->setSizes({qMax(DesignScale::scaled(DesignGridWidth, font()), grid->fittingWidth()),
-                            DesignScale::scaled(DesignPagesWidth, font())});
 
     ui->Rang_Grid->setDrawCellHandler(
         [this](QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed) {
@@ -442,6 +445,14 @@ void TResult_Form::fitSize()
     minimum = minimum.boundedTo(room);
     size = size.boundedTo(room);
     setMinimumSize(minimum);
+    // The grid shows the names whole where the window has room for that beside the pages at their design width
+    // (unscaled: the matrix and the chart draw at any size); on a smaller screen it keeps its own design width and
+    // the pages take the rest.
+    const int inner = size.width() - margins.left() - margins.right() - ui->Splitter->handleWidth();
+    const int pages = DesignPagesWidth;
+    const int grid =
+        qMin(ui->Result_Grid->fittingWidth(), qMax(inner - pages, DesignScale::scaled(DesignGridWidth, font())));
+    ui->Splitter->setSizes({grid, qMax(0, inner - grid)});
     DialogFrame::centerOnScreen(this, size);
 }
 
