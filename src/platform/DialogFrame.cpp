@@ -9,6 +9,21 @@
 
 namespace DialogFrame {
 
+namespace {
+const QScreen* screenOf(const QWidget* window)
+{
+    return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+}
+
+// The font the window manager's caption is measured with: the title-bar font, bold.
+QFont titleFont()
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return font;
+}
+} // namespace
+
 void apply(QWidget* dialog)
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -20,12 +35,12 @@ int captionWidth(const QWidget* dialog)
     // font and the dialog's, and leave room for the window icon, the buttons the window manager adds (some show
     // minimise and maximise even when asked for a close box only) and the frame.
     int width = 0;
-    for (QFont font : {QApplication::font("QMdiSubWindowTitleBar"), dialog->font()}) {
+    for (QFont font : {titleFont(), dialog->font()}) {
         font.setBold(true);
         const QFontMetrics metrics(font);
         width = qMax(width, metrics.horizontalAdvance(dialog->windowTitle()) + 8 * metrics.height());
     }
-    if (const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
+    if (const QScreen* screen = screenOf(dialog))
         width = qMin(width, screen->availableGeometry().width());
     return width;
 }
@@ -37,13 +52,11 @@ void fitCaption(QWidget* dialog)
 
 QSize roomOnScreen(const QWidget* window)
 {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(window);
     if (!screen)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // The frame is not known before the window is shown: allow for a title two lines of its font high and borders.
-    QFont title = QApplication::font("QMdiSubWindowTitleBar");
-    title.setBold(true);
-    const int titleHeight = 2 * QFontMetrics(title).height();
+    const int titleHeight = 2 * QFontMetrics(titleFont()).height();
     const int border = 8;
     return screen->availableGeometry().size() - QSize(2 * border, titleHeight + 2 * border);
 }
@@ -57,7 +70,7 @@ void centerOnScreen(QWidget* window)
 
 void centerOnScreen(QWidget* window, const QSize& size)
 {
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(window);
     if (!screen)
         return;
     window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));

@@ -72,11 +72,9 @@ public:
     // `resultQuery` is the data module's free query that the views run their statements in.
     ResultTables(Database& db, Dataset& resultQuery, qint64 groupId);
 
-    qint64 groupId() const { return m_groupId; }
     MemTable& resTable() { return Res_Table; }
     const MemTable& resTable() const { return Res_Table; }
     MemTable& tmpTable() { return Tmp_Table; }
-    Dataset& resultQuery() { return m_resultQuery; }
 
     // Makes Res_Table with one row per member listed by `menQuery` (the main window's member list, walked without
     // moving its selection) and zero scores. The first row is current.

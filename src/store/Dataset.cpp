@@ -1,6 +1,7 @@
 #include "store/Dataset.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -71,11 +72,7 @@ void Dataset::open()
             m_statement = std::make_unique<Statement>(m_db, m_sql);
         Statement& statement = *m_statement;
         // Reset when done, also on an error: a statement left on a row would keep its tables locked.
-        struct Rewind
-        {
-            Statement& statement;
-            ~Rewind() { statement.reset(); }
-        } rewind{statement};
+        const auto rewind = qScopeGuard([&statement] { statement.reset(); });
         statement.clearBindings();
         statement.bindAll(m_params);
         const int columns = statement.columnCount();

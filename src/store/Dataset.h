@@ -42,13 +42,10 @@ public:
     static void setDeferredErrorHandler(std::function<void(const QString&)> handler);
 
     const QString& name() const { return m_name; }
-    Database& database() const { return m_db; }
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
     void setParam(const QString& name, const QVariant& value);
     void clearParams() { m_params.clear(); } // for a free query that runs one statement after another
-    // The statement is prepared once and kept for the next open of the same text; this lets it go.
-    void releaseStatement() { m_statement.reset(); }
     QVariant param(const QString& name) const;
 
     void open();
@@ -104,6 +101,9 @@ signals:
 protected:
     // Stores one field of one row and returns the value as stored; the caller then updates the row in memory.
     virtual QVariant writeValue(int row, int column, const QVariant& value);
+    Database& database() const { return m_db; }
+    // The statement is prepared once and kept for the next open of the same text; this lets it go.
+    void releaseStatement() { m_statement.reset(); }
     // For writes of many fields at once: the row in memory takes a value already stored, and one notice follows.
     void storeInRow(int row, int column, const QVariant& stored) { m_rows[row][column] = stored; }
     void notifyWritten() { notify(Change::Value); }

@@ -43,8 +43,7 @@ QVariant storedValue(MemTable::FieldType type, const QVariant& value)
 
 MemTable::MemTable(Database& db, const QString& tableName, QVector<Field> fields, QVector<Index> indexes,
                    QObject* parent)
-    : Dataset(db, tableName, parent), m_fieldList(std::move(fields)),
-      m_indexes(std::move(indexes))
+    : Dataset(db, tableName, parent), m_fieldList(std::move(fields)), m_indexes(std::move(indexes))
 {
     setKeyField(RowKey);
 }
@@ -83,7 +82,6 @@ void MemTable::drop()
     if (!m_exists)
         return;
     m_updates.clear(); // statements on the table must go before it
-    m_multiUpdates.clear();
     m_insert.reset();
     releaseStatement();
     close();
@@ -116,9 +114,8 @@ void MemTable::reread()
 
 const MemTable::Field& MemTable::requireField(const QString& name) const
 {
-    const auto field = std::find_if(m_fieldList.cbegin(), m_fieldList.cend(), [&name](const Field& f) {
-        return f.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto field = std::find_if(m_fieldList.cbegin(), m_fieldList.cend(),
+                                    [&name](const Field& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
     if (field == m_fieldList.cend())
         throw StoreError(QStringLiteral("Field '%1' not found").arg(name));
     return *field;
@@ -137,13 +134,12 @@ void MemTable::append(const Params& values)
         placeholders.append(QLatin1Char(':') + field.name);
         bound.append({field.name, storedValue(field.type, value)});
     }
-    const QString sql = names.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedName())
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(qualifiedName(), names.join(QStringLiteral(", ")),
-                                       placeholders.join(QStringLiteral(", ")));
+    const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedName())
+                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(qualifiedName(), names.join(QStringLiteral(", ")),
+                                                   placeholders.join(QStringLiteral(", ")));
     database().exec(sql, bound);
-    const qint64 key = database().scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    const qint64 key = database().lastInsertRowId();
     const ControlsOff quiet(*this);
     reread();
     locate(RowKey, key);
@@ -183,20 +179,17 @@ void MemTable::appendRows(const QStringList& fields, const QVector<QVector<QVari
         columnOf.append(fieldIndex(target->name));
     QVector<QVector<QVariant>> stored;
     // Should a row fail, the rows stored before it are read from the table, so that memory and table agree.
-    auto reReadOnError = qScopeGuard([this, inMemory] {
+    auto reReadOnError = qScopeGuard([this] {
         try {
-            if (inMemory)
-                reread();
+            reread();
         } catch (...) {
             close(); // nothing better while an error is already on its way
         }
     });
     for (const QVector<QVariant>& row : rows) {
         if (row.size() != targets.size())
-            throw StoreError(QStringLiteral("%1: a row of %2 values for %3 fields")
-                                 .arg(name())
-                                 .arg(row.size())
-                                 .arg(targets.size()));
+            throw StoreError(
+                QStringLiteral("%1: a row of %2 values for %3 fields").arg(name()).arg(row.size()).arg(targets.size()));
         insert.reset();
         QVector<QVariant> full(inMemory ? m_fieldList.size() + 1 : 0);
         for (int i = 0; i < targets.size(); ++i) {
@@ -218,7 +211,7 @@ void MemTable::appendRows(const QStringList& fields, const QVector<QVector<QVari
         appendRowsInMemory(std::move(stored));
         return;
     }
-    const qint64 key = database().scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    const qint64 key = database().lastInsertRowId();
     reread();
     locate(RowKey, key);
 }
@@ -267,22 +260,30 @@ void MemTable::setIndexName(const QString& indexName)
         reread();
 }
 
-Statement& MemTable::updateStatement(int column)
+Statement& MemTable::updateStatement(const QVector<int>& columns)
 {
     // Column 0 is the hidden key, the others follow the field list.
-    if (column <= 0 || column > m_fieldList.size())
-        throw StoreError(QStringLiteral("%1: the row key cannot be changed").arg(name()));
-    std::shared_ptr<Statement>& update = m_updates[column];
+    QStringList assignments;
+    for (int k = 0; k < columns.size(); ++k) {
+        const int column = columns.at(k);
+        if (column <= 0 || column > m_fieldList.size())
+            throw StoreError(
+                QStringLiteral("%1: no field %2 to write (the row key cannot be changed)").arg(name()).arg(column));
+        assignments.append(QStringLiteral("%1 = ?%2").arg(m_fieldList.at(column - 1).name).arg(k + 1));
+    }
+    std::shared_ptr<Statement>& update = m_updates[columns];
     if (!update || update->serial() != database().serial()) {
-        update = std::make_shared<Statement>(database(), QStringLiteral("UPDATE %1 SET %2 = :value WHERE %3 = :key")
-                                                             .arg(qualifiedName(), m_fieldList.at(column - 1).name, RowKey));
+        update = std::make_shared<Statement>(database(),
+                                             QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                                 .arg(qualifiedName(), assignments.join(QStringLiteral(", ")), RowKey)
+                                                 .arg(columns.size() + 1));
     }
     return *update;
 }
 
 QVariant MemTable::writeValue(int row, int column, const QVariant& value)
 {
-    Statement& update = updateStatement(column);
+    Statement& update = updateStatement({column});
     const QVariant stored = storedValue(m_fieldList.at(column - 1).type, value);
     update.reset();
     update.bindAt(1, stored);
@@ -296,36 +297,27 @@ void MemTable::setColumns(const QVector<int>& columns, const QVector<QVector<QVa
 {
     if (!m_exists)
         throw StoreError(QStringLiteral("Table %1 does not exist").arg(name()));
-    const int count = recordCount();
-    QStringList assignments;
-    for (int k = 0; k < columns.size(); ++k) {
-        const int column = columns.at(k);
-        if (column <= 0 || column > m_fieldList.size())
-            throw StoreError(QStringLiteral("%1: no field %2 to write").arg(name()).arg(column));
-        if (k >= values.size() || values.at(k).size() != count)
-            throw StoreError(QStringLiteral("%1: the values do not match the %2 rows").arg(name()).arg(count));
-        assignments.append(QStringLiteral("%1 = ?%2").arg(m_fieldList.at(column - 1).name).arg(k + 1));
-    }
     if (columns.isEmpty())
         return;
-    std::shared_ptr<Statement>& update = m_multiUpdates[columns];
-    if (!update || update->serial() != database().serial()) {
-        update = std::make_shared<Statement>(database(), QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
-                                                             .arg(qualifiedName(), assignments.join(QStringLiteral(", ")),
-                                                                  RowKey)
-                                                             .arg(columns.size() + 1));
-    }
+    const int count = recordCount();
+    if (values.size() != columns.size() ||
+        std::any_of(values.cbegin(), values.cend(), [count](const QVector<QVariant>& v) { return v.size() != count; }))
+        throw StoreError(QStringLiteral("%1: the values do not match the %2 rows").arg(name()).arg(count));
+    Statement& update = updateStatement(columns);
+    QVector<QVariant> stored(columns.size());
     for (int row = 0; row < count; ++row) {
-        update->reset();
+        update.reset();
         for (int k = 0; k < columns.size(); ++k) {
-            const QVariant stored = storedValue(m_fieldList.at(columns.at(k) - 1).type, values.at(k).at(row));
-            update->bindAt(k + 1, stored);
-            storeInRow(row, columns.at(k), stored);
+            stored[k] = storedValue(m_fieldList.at(columns.at(k) - 1).type, values.at(k).at(row));
+            update.bindAt(k + 1, stored.at(k));
         }
-        update->bindAt(int(columns.size()) + 1, valueAt(row, 0));
-        while (update->step()) {
+        update.bindAt(int(columns.size()) + 1, valueAt(row, 0));
+        while (update.step()) {
         }
+        // Only a row the table took is changed in memory too.
+        for (int k = 0; k < columns.size(); ++k)
+            storeInRow(row, columns.at(k), stored.at(k));
     }
-    update->reset();
+    update.reset();
     notifyWritten();
 }

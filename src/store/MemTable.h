@@ -68,8 +68,6 @@ public:
 
     bool isWritable() const override { return m_exists; }
 
-    // The table's name in SQL, for statements that work on many rows at once.
-    QString qualifiedName() const;
     // Reads the rows again after such a statement; the current row stays current.
     void reread();
 
@@ -78,19 +76,20 @@ protected:
 
 private:
     const Field& requireField(const QString& name) const;
+    QString qualifiedName() const;
     QString orderClause() const;
+    // The prepared UPDATE of the given fields (field-list columns) of one row, by its key as the last parameter.
+    Statement& updateStatement(const QVector<int>& columns);
 
     QVector<Field> m_fieldList;
     QVector<Index> m_indexes;
     QString m_indexName;
     bool m_exists = false;
-    // One prepared UPDATE per written field: the results write single fields many thousand times.
-    QHash<int, std::shared_ptr<Statement>> m_updates;
+    // One prepared UPDATE per set of written fields: the results write fields many thousand times.
+    QHash<QVector<int>, std::shared_ptr<Statement>> m_updates;
     // The last statement that appended rows, and the fields it takes.
     std::shared_ptr<Statement> m_insert;
     QStringList m_insertFields;
-    Statement& updateStatement(int column);
-    QHash<QVector<int>, std::shared_ptr<Statement>> m_multiUpdates;
 };
 
 // Drops an in-memory table when the scope ends, also on an error.
