@@ -5,11 +5,15 @@
 #include "app/DataMod.h"
 #include "app/Resources.h"
 #include "app/Settings.h"
+#include "platform/ExcelApplication.h"
+#include "platform/Messages.h"
+#include "results/KoltraTemplate.h"
 #include "results/ResultViews.h"
 #include "results/Result_Frm.h"
 #include "widgets/BubbleChart.h"
 #include "widgets/RankGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,6 +134,11 @@ int main(int argc, char* argv[])
     if (argc > 1)
         repetitions = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
     initKoltraResources();
+    // A message box would wait for a user who is not there.
+    Messages::setHandler([](const Messages::Request& request) -> QMessageBox::StandardButton {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(request.caption), qPrintable(request.text));
+        std::exit(1);
+    });
 
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("DB"))) {
@@ -196,6 +205,14 @@ int main(int argc, char* argv[])
     double switchMs[ResultViews::ViewCount] = {};
     double matrixMs = 0;
     double chartMs = 0;
+    double exportMs = 0;
+    int workbooks = 0;
+    const QString documents = QDir(dir.path()).filePath(QStringLiteral("Documents"));
+    QDir(dir.path()).mkpath(QStringLiteral("Templates"));
+    KoltraTemplate::writeTemplate(QDir(dir.path()).filePath(QStringLiteral("Templates/Koltra.xlt")));
+    TResult_Form::setExcelFactoryForTesting([&](const QString& name) -> std::unique_ptr<ExcelApplication> {
+        return KoltraTemplate::makeApplication(documents, name, [&](const QString&) { ++workbooks; });
+    });
     QTimer::singleShot(0, [&] {
         auto* form = qobject_cast<TResult_Form*>(QApplication::activeModalWidget());
         if (!form) {
@@ -218,6 +235,7 @@ int main(int argc, char* argv[])
         form->ShowView(0);
         matrixMs = timeMs([&] { form->rangGrid()->viewport()->grab(); });
         chartMs = timeMs([&] { form->chart()->grab(); });
+        exportMs = timeMs([&] { form->exportAction()->trigger(); });
         form->accept();
     });
     ExecuteResult_Form(qint32(BigGroupId));
@@ -226,6 +244,11 @@ int main(int argc, char* argv[])
     rows.append({QStringLiteral("Chart drawn (150 bubbles)"), chartMs, 0});
     for (int view = 0; view < ResultViews::ViewCount; ++view)
         rows.append({QStringLiteral("View %1 in the window, drawn").arg(view), switchMs[view], 0});
+    if (workbooks != repetitions) {
+        std::fprintf(stderr, "the export wrote %d workbooks in %d runs\n", workbooks, repetitions);
+        return 1;
+    }
+    rows.append({QStringLiteral("Export of view 0 to a written workbook"), exportMs, 0});
 
     std::printf("%-42s %10s %10s %8s\n", "What", "ms", "bare SQL", "ratio");
     for (const Row& row : rows) {

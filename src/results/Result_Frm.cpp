@@ -11,6 +11,7 @@
 #include "widgets/DesignScale.h"
 #include "widgets/RankGrid.h"
 
+#include <QAction>
 #include <QDate>
 #include <QKeyEvent>
 #include <QMenu>
@@ -101,8 +102,12 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     ui->BitBtn2->setIcon(QIcon(QStringLiteral(":/icons/ok.svg")));
     for (QPushButton* button : {ui->BitBtn1, ui->BitBtn2})
         button->setMinimumSize(DesignScale::scaled(button->minimumSize(), font()));
-    // The workbook export comes with its own command; until then the button only shows where it will be.
-    ui->BitBtn1->setEnabled(false);
+    Export_Action = new QAction(ui->BitBtn1->text(), this);
+    Export_Action->setObjectName(QStringLiteral("Export_Action"));
+    Export_Action->setToolTip(ui->BitBtn1->text());
+    ui->BitBtn1->setToolTip(Export_Action->toolTip());
+    connect(ui->BitBtn1, &QPushButton::clicked, Export_Action, &QAction::trigger);
+    ErrorDisplay::connectCommand(Export_Action, &QAction::triggered, this, &TResult_Form::Export_ActionExecute);
     createToolBar();
     createPopupMenu();
 

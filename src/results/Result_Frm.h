@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -11,6 +12,8 @@ class TResult_Form;
 }
 class BubbleChart;
 class DataGrid;
+class ExcelApplication;
+class QAction;
 class QMenu;
 class QPainter;
 class QToolBar;
@@ -56,6 +59,12 @@ public:
     // Computes view Index (0 … 4) and shows it; view 2 needs a participant selected.
     void ShowView(int Index);
 
+    QAction* exportAction() const { return Export_Action; }
+    // Makes the spreadsheet application of an export, given the name for its workbook; an empty factory restores
+    // the workbook saved beside the user's documents.
+    using ExcelFactory = std::function<std::unique_ptr<ExcelApplication>(const QString& documentName)>;
+    static void setExcelFactoryForTesting(ExcelFactory factory);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -75,6 +84,8 @@ private:
     void Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed);
     void Result_DataSourceDataChange();
     void Exit_ActionExecute();
+    void Export_ActionExecute();
+    std::unique_ptr<ExcelApplication> newExcel(const QString& documentName);
     void fitSize();
     // The matrix cell of a pair of ranks; false when the ranks do not fall inside the matrix.
     bool rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const;
@@ -83,6 +94,7 @@ private:
     ResultTables m_tables;
     QToolBar* ToolBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QAction* Export_Action = nullptr;
     QToolButton* FViewButtons[ResultViews::ViewCount] = {};
     qint32 FGroup_ID;
     int FTypeResult = -1;

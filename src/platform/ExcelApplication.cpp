@@ -1,0 +1,149 @@
+#include "platform/ExcelApplication.h"
+
+#include <QRegularExpression>
+
+CellRect CellRect::spanning(const CellRect& a, const CellRect& b)
+{
+    return {qMin(a.top, b.top), qMin(a.left, b.left), qMax(a.bottom, b.bottom), qMax(a.right, b.right)};
+}
+
+CellRect CellRect::fromA1(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7})$"));
+    const QRegularExpressionMatch match = pattern.match(name.trimmed());
+    if (!match.hasMatch())
+        throw ExcelError(QStringLiteral("Неверная ссылка на ячейку: \"%1\".").arg(name));
+    int column = 0;
+    for (QChar c : match.captured(1).toUpper())
+        column = column * 26 + (c.unicode() - 'A' + 1);
+    const int row = match.captured(2).toInt();
+    if (row < 1 || row > 1048576 || column > 16384)
+        throw ExcelError(QStringLiteral("Неверная ссылка на ячейку: \"%1\".").arg(name));
+    return cell(row, column);
+}
+
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar('A' + (c - 1) % 26));
+    return name;
+}
+
+QString CellRect::a1() const
+{
+    const QString first = columnName(left) + QString::number(top);
+    if (isSingleCell())
+        return first;
+    return first + QLatin1Char(':') + columnName(right) + QString::number(bottom);
+}
+
+void ExcelFont::setBold(bool bold)
+{
+    m_app.setFontBold(m_sheet, m_rect, bold);
+}
+
+void ExcelFont::setColorIndex(int index)
+{
+    m_app.setFontColorIndex(m_sheet, m_rect, index);
+}
+
+void ExcelInterior::setColorIndex(int index)
+{
+    m_app.setInteriorColorIndex(m_sheet, m_rect, index);
+}
+
+void ExcelBorder::setLineStyle(int style)
+{
+    m_app.setBorderLineStyle(m_sheet, m_rect, m_index, style);
+}
+
+void ExcelBorder::setWeight(int weight)
+{
+    m_app.setBorderWeight(m_sheet, m_rect, m_index, weight);
+}
+
+void ExcelRange::setValue(const QString& text)
+{
+    m_app.setValue(m_sheet, m_rect, {CellValues::Shape::Text, {QStringList{text}}});
+}
+
+void ExcelRange::setValue(const QStringList& row)
+{
+    m_app.setValue(m_sheet, m_rect, {CellValues::Shape::Row, {row}});
+}
+
+void ExcelRange::setValue(const QVector<QStringList>& matrix)
+{
+    m_app.setValue(m_sheet, m_rect, {CellValues::Shape::Matrix, matrix});
+}
+
+void ExcelRange::Merge(bool across)
+{
+    m_app.merge(m_sheet, m_rect, across);
+}
+
+void ExcelRange::setMergeCells(bool merge)
+{
+    m_app.setMergeCells(m_sheet, m_rect, merge);
+}
+
+void ExcelRange::setOrientation(int degrees)
+{
+    m_app.setOrientation(m_sheet, m_rect, degrees);
+}
+
+void ExcelRange::setHorizontalAlignment(int alignment)
+{
+    m_app.setHorizontalAlignment(m_sheet, m_rect, alignment);
+}
+
+void ExcelRange::setVerticalAlignment(int alignment)
+{
+    m_app.setVerticalAlignment(m_sheet, m_rect, alignment);
+}
+
+double ExcelRange::Top()
+{
+    return m_app.rangeTop(m_sheet, m_rect);
+}
+
+double ExcelRange::Left()
+{
+    return m_app.rangeLeft(m_sheet, m_rect);
+}
+
+void ExcelPicture::setTop(double points)
+{
+    m_app.setPictureTop(m_id, points);
+}
+
+void ExcelPicture::setLeft(double points)
+{
+    m_app.setPictureLeft(m_id, points);
+}
+
+ExcelPicture ExcelPictures::Insert(const QString& fileName)
+{
+    return ExcelPicture(m_app, m_app.insertPicture(m_sheet, fileName));
+}
+
+ExcelRange ExcelWorksheet::Range(const QString& corner1, const QString& corner2)
+{
+    return ExcelRange(m_app, m_sheet, CellRect::spanning(CellRect::fromA1(corner1), CellRect::fromA1(corner2)));
+}
+
+ExcelRange ExcelWorksheet::Range(const ExcelRange& corner1, const ExcelRange& corner2)
+{
+    return ExcelRange(m_app, m_sheet, CellRect::spanning(corner1.rect(), corner2.rect()));
+}
+
+void ExcelWorkbooks::Add(const QString& templatePath)
+{
+    m_app.addWorkbook(templatePath);
+}
+
+ExcelWorksheet ExcelWorksheets::Item(int index)
+{
+    return ExcelWorksheet(m_app, m_app.worksheet(index));
+}

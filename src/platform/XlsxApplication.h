@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/ExcelApplication.h"
+#include "platform/XlsxSheet.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The spreadsheet application on a workbook held in memory. A workbook is added from an .xlsx template; making the
+// application visible saves it as a new file in the output folder and hands that file to `open`. The template's
+// macros are our own code: a macro runs when the template names it in its custom document property "Macros" and an
+// implementation of that name was registered.
+class XlsxApplication : public ExcelApplication
+{
+public:
+    using Macro = std::function<void(XlsxSheet& sheet, int arg1, int arg2, int arg3)>;
+
+    XlsxApplication(QString folder, QString baseName, std::function<void(const QString& path)> open);
+
+    void setMacro(const QString& name, Macro macro);
+    // The file the workbook was saved as; empty before.
+    const QString& savedFile() const { return m_savedFile; }
+    // The active workbook; null before one was added.
+    const XlsxWorkbook* workbook() const { return m_book ? &*m_book : nullptr; }
+
+    // A file in `folder` named after `baseName` that does not exist yet: characters a file name cannot hold become
+    // "_", an empty name is "Книга", and " (2)", " (3)", … keep an existing file from being overwritten.
+    static QString newFilePath(const QString& folder, const QString& baseName);
+
+    void Connect() override;
+    void Disconnect() override;
+    void Run(const QString& macro, int arg1, int arg2, int arg3) override;
+    void setVisible(bool visible) override;
+
+    void addWorkbook(const QString& templatePath) override;
+    int worksheet(int index) override;
+    void setValue(int sheet, const CellRect& rect, const CellValues& values) override;
+    void setFontBold(int sheet, const CellRect& rect, bool bold) override;
+    void setFontColorIndex(int sheet, const CellRect& rect, int index) override;
+    void setInteriorColorIndex(int sheet, const CellRect& rect, int index) override;
+    void merge(int sheet, const CellRect& rect, bool across) override;
+    void setMergeCells(int sheet, const CellRect& rect, bool merge) override;
+    void setOrientation(int sheet, const CellRect& rect, int degrees) override;
+    void setHorizontalAlignment(int sheet, const CellRect& rect, int alignment) override;
+    void setVerticalAlignment(int sheet, const CellRect& rect, int alignment) override;
+    void setBorderLineStyle(int sheet, const CellRect& rect, int border, int style) override;
+    void setBorderWeight(int sheet, const CellRect& rect, int border, int weight) override;
+    double rangeTop(int sheet, const CellRect& rect) override;
+    double rangeLeft(int sheet, const CellRect& rect) override;
+    int insertPicture(int sheet, const QString& fileName) override;
+    void setPictureTop(int picture, double points) override;
+    void setPictureLeft(int picture, double points) override;
+
+private:
+    void checkConnected() const;
+    XlsxWorkbook& book();
+    // The sheet of a call on a range, after checking the call, the sheet and the range.
+    XlsxSheet& sheet(int index, const CellRect& rect);
+    XlsxPicture& picture(int id);
+
+    QString m_folder;
+    QString m_baseName;
+    std::function<void(const QString&)> m_open;
+    QHash<QString, Macro> m_macros; // by lower-case name: macro names ignore case
+    bool m_connected = false;
+    std::optional<XlsxWorkbook> m_book;
+    bool m_bookSaved = false;
+    QString m_savedFile;
+};

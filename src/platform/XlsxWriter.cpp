@@ -1,0 +1,271 @@
+#include "platform/XlsxWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSet>
+#include <QtEndian>
+
+#include <xlsxwriter.h>
+
+namespace {
+
+lxw_color_t lxwColor(QRgb rgb)
+{
+    const lxw_color_t color = rgb & 0xFFFFFFu;
+    // The library takes 0 for "no colour"; black has a code of its own.
+    return color == 0 ? lxw_color_t(LXW_COLOR_BLACK) : color;
+}
+
+uint8_t lxwBorder(const QString& style)
+{
+    static const char* const names[] = {
+        "thin",    "medium",        "dashed",     "dotted",           "thick",       "double", "hair", "mediumDashed",
+        "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot", "slantDashDot"};
+    if (style.isEmpty())
+        return LXW_BORDER_NONE;
+    for (uint8_t i = 0; i < sizeof names / sizeof *names; ++i) {
+        if (style == QLatin1String(names[i]))
+            return uint8_t(LXW_BORDER_THIN + i);
+    }
+    return LXW_BORDER_THIN;
+}
+
+template <size_t N> uint8_t lookUp(const std::pair<const char*, uint8_t> (&table)[N], const QString& name)
+{
+    for (const auto& [text, code] : table) {
+        if (name == QLatin1String(text))
+            return code;
+    }
+    return LXW_ALIGN_NONE;
+}
+
+uint8_t lxwHorizontal(const QString& name)
+{
+    static const std::pair<const char*, uint8_t> table[] = {{"left", LXW_ALIGN_LEFT},
+                                                            {"center", LXW_ALIGN_CENTER},
+                                                            {"right", LXW_ALIGN_RIGHT},
+                                                            {"fill", LXW_ALIGN_FILL},
+                                                            {"justify", LXW_ALIGN_JUSTIFY},
+                                                            {"centerContinuous", LXW_ALIGN_CENTER_ACROSS},
+                                                            {"distributed", LXW_ALIGN_DISTRIBUTED}};
+    return lookUp(table, name);
+}
+
+uint8_t lxwVertical(const QString& name)
+{
+    static const std::pair<const char*, uint8_t> table[] = {{"top", LXW_ALIGN_VERTICAL_TOP},
+                                                            {"center", LXW_ALIGN_VERTICAL_CENTER},
+                                                            {"bottom", LXW_ALIGN_VERTICAL_BOTTOM},
+                                                            {"justify", LXW_ALIGN_VERTICAL_JUSTIFY},
+                                                            {"distributed", LXW_ALIGN_VERTICAL_DISTRIBUTED}};
+    return lookUp(table, name);
+}
+
+lxw_format* makeFormat(lxw_workbook* workbook, const XlsxStyle& style)
+{
+    lxw_format* format = workbook_add_format(workbook);
+    const XlsxFont standard;
+    if (style.font.name != standard.name)
+        format_set_font_name(format, style.font.name.toUtf8().constData());
+    if (style.font.size != standard.size)
+        format_set_font_size(format, style.font.size);
+    if (style.font.bold)
+        format_set_bold(format);
+    if (style.font.italic)
+        format_set_italic(format);
+    if (style.font.color)
+        format_set_font_color(format, lxwColor(*style.font.color));
+    if (style.fill) {
+        format_set_pattern(format, LXW_PATTERN_SOLID);
+        format_set_bg_color(format, lxwColor(*style.fill));
+    }
+    format_set_left(format, lxwBorder(style.left));
+    format_set_right(format, lxwBorder(style.right));
+    format_set_top(format, lxwBorder(style.top));
+    format_set_bottom(format, lxwBorder(style.bottom));
+    if (!style.horizontal.isEmpty())
+        format_set_align(format, lxwHorizontal(style.horizontal));
+    if (!style.vertical.isEmpty())
+        format_set_align(format, lxwVertical(style.vertical));
+    if (style.rotation != 0)
+        format_set_rotation(format, int16_t(style.rotation == 255 ? 270 : style.rotation));
+    if (style.wrap)
+        format_set_text_wrap(format);
+    return format;
+}
+
+// The picture as PNG without a resolution: the library sizes a picture by its resolution and takes one it is not
+// given as 96 dots per inch, where one image pixel is one screen pixel. No resolution in whole dots per metre comes
+// out at exactly 96 dots per inch.
+QByteArray pngAt96Dpi(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // Chunks after the 8-byte signature: length, type, data, CRC.
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        const qsizetype size = 12 + length;
+        if (png.mid(at + 4, 4) == "pHYs")
+            png.remove(at, size);
+        else
+            at += size;
+    }
+    return png;
+}
+
+class Writer
+{
+public:
+    Writer(const QString& path, const XlsxWorkbook& book) : m_path(path), m_book(book), m_sheet(book.sheet) {}
+
+    void write()
+    {
+        m_workbook = workbook_new(QFile::encodeName(m_path).constData());
+        if (!m_workbook)
+            fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        const QByteArray name = m_sheet.name.toUtf8();
+        const bool nameFits = workbook_validate_sheet_name(m_workbook, name.constData()) == LXW_NO_ERROR;
+        m_worksheet = workbook_add_worksheet(m_workbook, nameFits ? name.constData() : nullptr);
+        if (m_sheet.landscape)
+            worksheet_set_landscape(m_worksheet);
+        if (m_sheet.fitToPageWidth)
+            worksheet_fit_to_pages(m_worksheet, 1, 0);
+        writeSizes();
+        writeCells();
+        writePictures();
+        if (!m_book.macros.isEmpty())
+            check(workbook_set_custom_property_string(m_workbook, "Macros",
+                                                      m_book.macros.join(QLatin1Char(';')).toUtf8().constData()));
+        const lxw_error closed = workbook_close(m_workbook);
+        if (m_error == LXW_NO_ERROR)
+            m_error = closed;
+        if (m_error != LXW_NO_ERROR) {
+            QFile::remove(m_path);
+            fail(m_error);
+        }
+    }
+
+private:
+    [[noreturn]] void fail(lxw_error error) const
+    {
+        throw ExcelError(QStringLiteral("Не удается сохранить книгу \"%1\": %2")
+                             .arg(m_path, QString::fromUtf8(lxw_strerror(error))));
+    }
+    void check(lxw_error error)
+    {
+        if (m_error == LXW_NO_ERROR)
+            m_error = error;
+    }
+    lxw_format* format(int style)
+    {
+        if (style == 0)
+            return nullptr;
+        lxw_format*& format = m_formats[style];
+        if (!format)
+            format = makeFormat(m_workbook, m_sheet.styleAt(style));
+        return format;
+    }
+
+    void writeSizes()
+    {
+        const QVector<XlsxSheet::ColumnRun> runs = m_sheet.columnRuns();
+        for (const XlsxSheet::ColumnRun& run : runs)
+            check(worksheet_set_column(m_worksheet, lxw_col_t(run.first - 1), lxw_col_t(run.last - 1), run.width,
+                                       nullptr));
+        // The file has no default width of its own to write: the columns between the runs get it one by one.
+        const double standard = m_sheet.defaultColumnWidth();
+        if (XlsxSheet::columnPixels(standard) != XlsxSheet::columnPixels(XlsxSheet::StandardColumnWidth)) {
+            int next = 1;
+            for (int k = 0; k <= runs.size(); ++k) {
+                const int end = k < runs.size() ? runs.at(k).first : XlsxSheet::MaxColumn + 1;
+                if (end > next)
+                    check(
+                        worksheet_set_column(m_worksheet, lxw_col_t(next - 1), lxw_col_t(end - 2), standard, nullptr));
+                if (k < runs.size())
+                    next = runs.at(k).last + 1;
+            }
+        }
+        if (m_sheet.defaultRowHeight() != XlsxSheet::StandardRowHeight)
+            worksheet_set_default_row(m_worksheet, m_sheet.defaultRowHeight(), LXW_FALSE);
+        for (auto it = m_sheet.rowHeights().cbegin(); it != m_sheet.rowHeights().cend(); ++it)
+            check(worksheet_set_row(m_worksheet, lxw_row_t(it.key() - 1), *it, nullptr));
+    }
+
+    void writeCells()
+    {
+        QSet<std::pair<int, int>> corners; // the top left cells of merged areas, written with their areas
+        QSet<std::pair<int, int>> hidden;  // the other cells of merged areas: their texts are not shown
+        for (const CellRect& merged : m_sheet.merges()) {
+            corners.insert({merged.top, merged.left});
+            const XlsxCell first = cellAt(merged.top, merged.left);
+            check(worksheet_merge_range(m_worksheet, lxw_row_t(merged.top - 1), lxw_col_t(merged.left - 1),
+                                        lxw_row_t(merged.bottom - 1), lxw_col_t(merged.right - 1),
+                                        first.text.toUtf8().constData(), format(first.style)));
+            for (int row = merged.top; row <= merged.bottom; ++row)
+                for (int column = merged.left; column <= merged.right; ++column)
+                    hidden.insert({row, column});
+        }
+        int lastRow = 0;
+        int lastColumn = 0;
+        for (const auto& [at, cell] : m_sheet.cells()) {
+            const auto [row, column] = at;
+            lastRow = qMax(lastRow, row);
+            lastColumn = qMax(lastColumn, column);
+            if (corners.contains(at))
+                continue;
+            if (hidden.contains(at) || cell.text.isEmpty())
+                check(
+                    worksheet_write_blank(m_worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), format(cell.style)));
+            else
+                check(worksheet_write_string(m_worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
+                                             cell.text.toUtf8().constData(), format(cell.style)));
+        }
+#if LXW_VERSION_ID >= 110
+        // Numbers are kept as text on purpose: no warning marks on them.
+        if (lastRow > 0)
+            check(worksheet_ignore_errors(m_worksheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT,
+                                          CellRect{1, 1, lastRow, lastColumn}.a1().toLatin1().constData()));
+#endif
+    }
+
+    void writePictures()
+    {
+        for (const XlsxPicture& picture : m_sheet.pictures()) {
+            m_pictureData.append(pngAt96Dpi(picture.image));
+            const auto [row, y] = m_sheet.rowAt(picture.top);
+            const auto [column, x] = m_sheet.columnAt(picture.left);
+            lxw_image_options options{};
+            options.x_offset = x;
+            options.y_offset = y;
+            options.x_scale = 1;
+            options.y_scale = 1;
+            const QByteArray& data = m_pictureData.last();
+            check(worksheet_insert_image_buffer_opt(m_worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
+                                                    reinterpret_cast<const unsigned char*>(data.constData()),
+                                                    size_t(data.size()), &options));
+        }
+    }
+
+    XlsxCell cellAt(int row, int column) const
+    {
+        const auto found = m_sheet.cells().find({row, column});
+        return found == m_sheet.cells().end() ? XlsxCell() : found->second;
+    }
+    QString m_path;
+    const XlsxWorkbook& m_book;
+    const XlsxSheet& m_sheet;
+    lxw_workbook* m_workbook = nullptr;
+    lxw_worksheet* m_worksheet = nullptr;
+    QHash<int, lxw_format*> m_formats;
+    QList<QByteArray> m_pictureData; // the library reads the buffers when the book is closed
+    lxw_error m_error = LXW_NO_ERROR;
+};
+
+} // namespace
+
+void writeXlsxWorkbook(const QString& path, const XlsxWorkbook& book)
+{
+    Writer(path, book).write();
+}

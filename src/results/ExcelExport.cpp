@@ -1,0 +1,225 @@
+#include "results/ExcelExport.h"
+
+#include "platform/ExcelApplication.h"
+#include "store/Dataset.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace ExcelExport {
+
+namespace {
+
+const QString TemplateName = QStringLiteral("Templates/Koltra.xlt");
+const QString PictureName = QStringLiteral("TmpKoltra.bmp");
+
+// Shows the application with what it holds and lets go of it, when the export ends in any way. An error of its own
+// goes on to the caller only when no other error is already on its way: that one is the one to report.
+class ShowAndRelease
+{
+public:
+    explicit ShowAndRelease(ExcelApplication& app) : m_app(app) {}
+    ~ShowAndRelease() noexcept(false)
+    {
+        const bool failing = std::uncaught_exceptions() > m_uncaught;
+        try {
+            m_app.setVisible(true);
+        } catch (...) {
+            release();
+            if (!failing)
+                throw;
+            return;
+        }
+        release();
+    }
+    ShowAndRelease(const ShowAndRelease&) = delete;
+    ShowAndRelease& operator=(const ShowAndRelease&) = delete;
+
+private:
+    void release() noexcept
+    {
+        try {
+            m_app.Disconnect();
+        } catch (const std::exception& e) {
+            qWarning("Spreadsheet not released: %s", e.what());
+        }
+    }
+
+    ExcelApplication& m_app;
+    int m_uncaught = std::uncaught_exceptions();
+};
+
+// Removes the chart's temporary picture when the scope ends, also on an error.
+class RemoveFileOnExit
+{
+public:
+    explicit RemoveFileOnExit(QString fileName) : m_fileName(std::move(fileName)) {}
+    ~RemoveFileOnExit()
+    {
+        if (QFileInfo::exists(m_fileName) && !QFile::remove(m_fileName))
+            qWarning() << "Temporary picture not removed:" << m_fileName;
+    }
+    RemoveFileOnExit(const RemoveFileOnExit&) = delete;
+    RemoveFileOnExit& operator=(const RemoveFileOnExit&) = delete;
+
+private:
+    QString m_fileName;
+};
+
+QString markText(bool mark)
+{
+    return mark ? QStringLiteral("+") : QString();
+}
+
+void writeMemberTable(ExcelWorksheet& sheet, const Source& source)
+{
+    Dataset& table = *source.resultTable;
+    const MemberColumns columns = memberColumns(source.nameShown, source.isShowExpert == 1);
+    const WalkGuard still(table);
+    table.first();
+    for (int row = FirstMemberRow; !table.eof(); ++row) {
+        const auto write = [&](int column, const QString& text) {
+            if (column > 0)
+                sheet.Cells().Item(row, column).setValue(text);
+        };
+        write(columns.number, table.asString(QStringLiteral("NumberInList")));
+        write(columns.name, table.asString(QStringLiteral("FIO")));
+        write(columns.member, markText(table.asBoolean(QStringLiteral("IsMember"))));
+        write(columns.expert, markText(table.asBoolean(QStringLiteral("IsExpert"))));
+        write(columns.rangC, table.asString(QStringLiteral("Rang_C")));
+        write(columns.ballC, table.asString(QStringLiteral("Ball_Cstr")));
+        write(columns.rangM, table.asString(QStringLiteral("Rang_M")));
+        write(columns.ballM, table.asString(QStringLiteral("Ball_Mstr")));
+        table.next();
+    }
+}
+
+void writeMatrix(ExcelWorksheet& sheet, const Source& source, int n)
+{
+    const auto cell = [&sheet](int row, int column) { return sheet.Cells().Item(row, column); };
+    const int headerRow = n + 14;
+
+    QStringList header{QString()};
+    for (int k = 1; k <= n; ++k) {
+        header << source.rankCell(0, k);
+        cell(headerRow + k, 2).setValue(header.last());
+    }
+    ExcelRange headerRange = sheet.Range(cell(headerRow, 2), cell(headerRow, n + 2));
+    ExcelRange headerColumn = sheet.Range(cell(headerRow, 2), cell(2 * n + 14, 2));
+    headerRange.setValue(header);
+    headerRange.Font().setBold(true);
+    headerColumn.Font().setBold(true);
+    headerRange.Font().setColorIndex(Excel::DarkBlue);
+    headerColumn.Font().setColorIndex(Excel::DarkBlue);
+    headerRange.Interior().setColorIndex(Excel::LightGrey);
+    headerColumn.Interior().setColorIndex(Excel::LightGrey);
+
+    sheet.Range(cell(n + 13, 2), cell(n + 13, n + 2)).Merge(true);
+    ExcelRange title = cell(n + 13, 2);
+    title.Font().setColorIndex(Excel::DarkBlue);
+    title.Font().setBold(true);
+    title.setValue(QStringLiteral("Способности"));
+
+    ExcelRange side = sheet.Range(cell(headerRow, 1), cell(2 * n + 14, 1));
+    side.setMergeCells(true);
+    side.setOrientation(90);
+    side.setHorizontalAlignment(Excel::xlRight);
+    side.setVerticalAlignment(Excel::xlCenter);
+    ExcelRange sideTitle = cell(headerRow, 1);
+    sideTitle.Font().setColorIndex(Excel::DarkBlue);
+    sideTitle.Font().setBold(true);
+    sideTitle.setValue(QStringLiteral("Моральные качества"));
+
+    // An empty group has no body: its range would run backwards over the header cell.
+    if (n > 0) {
+        QVector<QStringList> body(n);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= n; ++j)
+                body[i - 1] << source.rankCell(j, i);
+        sheet.Range(cell(n + 15, 3), cell(2 * n + 14, n + 2)).setValue(body);
+    }
+
+    ExcelRange whole = sheet.Range(cell(headerRow, 2), cell(2 * n + 14, n + 2));
+    for (int border : {Excel::xlEdgeTop, Excel::xlEdgeLeft, Excel::xlEdgeBottom, Excel::xlEdgeRight,
+                       Excel::xlInsideVertical, Excel::xlInsideHorizontal}) {
+        ExcelBorder line = whole.Borders().Item(border);
+        line.setLineStyle(Excel::xlContinuous);
+        line.setWeight(Excel::xlThin);
+    }
+}
+
+void insertChart(ExcelWorksheet& sheet, const Source& source, const QString& picturePath, int n)
+{
+    ExcelRange title = sheet.Cells().Item(2 * n + 16, 2);
+    title.Font().setColorIndex(Excel::DarkBlue);
+    title.Font().setBold(true);
+    title.setValue(QStringLiteral("График"));
+
+    // Also a picture the chart left half-written is not left behind.
+    const RemoveFileOnExit removePicture(picturePath);
+    source.saveChart(picturePath);
+    ExcelPicture picture = sheet.Pictures().Insert(picturePath);
+    const QString corner = QStringLiteral("B%1").arg(2 * n + 17);
+    picture.setTop(sheet.Range(corner, corner).Top());
+    picture.setLeft(sheet.Range(corner, corner).Left());
+}
+
+} // namespace
+
+QString templatePath(const QString& programFolder)
+{
+    return QDir(programFolder).filePath(TemplateName);
+}
+
+QString picturePath(const QString& programFolder)
+{
+    const QFileInfo folder(programFolder);
+    if (folder.isDir() && folder.isWritable())
+        return QDir(programFolder).filePath(PictureName);
+    return QDir(QDir::tempPath()).filePath(PictureName);
+}
+
+MemberColumns memberColumns(bool nameShown, bool expertShown)
+{
+    MemberColumns columns;
+    int next = 4;
+    if (nameShown) {
+        columns.name = next;
+        next = 12;
+    }
+    columns.member = next++;
+    if (expertShown)
+        columns.expert = next++;
+    columns.rangC = next;
+    columns.ballC = next + 2;
+    columns.rangM = next + 6;
+    columns.ballM = next + 8;
+    return columns;
+}
+
+void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& picturePath, const Source& source)
+{
+    const int n = source.resultTable->recordCount();
+    ToExcel.Connect();
+    const ShowAndRelease finish(ToExcel);
+
+    ToExcel.Workbooks().Add(templatePath);
+    ExcelWorksheet sheet = ToExcel.Worksheets().Item(1);
+
+    const QString header[] = {source.title, source.groupName, source.testDate, source.comments};
+    for (int k = 0; k < 4; ++k) {
+        const QString name = QStringLiteral("B%1").arg(5 + k);
+        sheet.Range(name, name).setValue(header[k]);
+    }
+
+    ToExcel.Run(QStringLiteral("CreateTable"), n, source.nameShown ? 0 : 1, source.isShowExpert);
+    writeMemberTable(sheet, source);
+    writeMatrix(sheet, source, n);
+    insertChart(sheet, source, picturePath, n);
+}
+
+} // namespace ExcelExport

@@ -1,0 +1,200 @@
+// "Экспорт в Excel" pressed in the results window: what the window hands to the spreadsheet, the settings it
+// passes on, the missing template, a failure half-way, and the window as it was afterwards.
+
+#include "app/Settings.h"
+#include "results/Result_Frm.h"
+#include "support/RecordingExcel.h"
+#include "support/ResultsGroup.h"
+#include "support/TestSupport.h"
+#include "widgets/DataGrid.h"
+#include "widgets/RankGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+// A group of four with scores and comments, a template in its program folder, and spreadsheets that are recorded.
+struct ExportFixture
+{
+    ExportFixture()
+    {
+        group.score(1, 2, 3, 1);
+        group.score(1, 3, 2, 2);
+        group.score(1, 4, 1, 3);
+        group.score(2, 1, 3, 3);
+        group.score(2, 3, 1, 1);
+        group.score(2, 4, 2, 2);
+        group.folder.db().exec(QStringLiteral("update \"GROUP\" set Comments = 'Весенний срез, без выпускников'"));
+        QDir(group.folder.path()).mkpath(QStringLiteral("Templates"));
+        QFile(templatePath()).open(QIODevice::WriteOnly);
+        TResult_Form::setExcelFactoryForTesting([this](const QString& name) {
+            documentName = name;
+            auto excel = std::make_unique<RecordingExcel>();
+            excel->failOn = failOn;
+            excel->whenReleased = [this](const RecordingExcel& done) {
+                calls = done.calls;
+                cells = done.cells;
+                pictureSize = done.insertedPictureSize;
+            };
+            return excel;
+        });
+    }
+    ~ExportFixture() { TResult_Form::setExcelFactoryForTesting({}); }
+    QString templatePath() const { return QDir(group.folder.path()).filePath(QStringLiteral("Templates/Koltra.xlt")); }
+    QString cell(int row, int column) const { return cells.value({row, column}); }
+
+    Group group{4};
+    MessageRecorder messages;
+    QString failOn;
+    QString documentName;
+    QStringList calls;
+    QMap<QPair<int, int>, QString> cells;
+    qint64 pictureSize = -1;
+};
+
+void pressExport(TResult_Form* form)
+{
+    QPushButton* button = child<QPushButton>(form, "BitBtn1");
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestResultExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { initKoltraResources(); }
+    void exportsWhatTheWindowShows();
+    void settingsReachTheTableLayout_data();
+    void settingsReachTheTableLayout();
+    void missingTemplate();
+    void failureInTheMemberTable();
+};
+
+void TestResultExport::exportsWhatTheWindowShows()
+{
+    ExportFixture fixture;
+    fixture.group.open([&](TResult_Form* form) {
+        selectRow(form, 2);
+        const QModelIndex selected = form->resultGrid()->currentIndex();
+        const QPoint markBefore(form->rangGrid()->selectedCol(), form->rangGrid()->selectedRow());
+
+        pressExport(form);
+
+        QCOMPARE(fixture.documentName, QStringLiteral("7 «Б» класс - Общий взгляд на группу"));
+        QCOMPARE(fixture.cell(5, 2), form->titleText());
+        QCOMPARE(fixture.cell(6, 2), QStringLiteral("7 «Б» класс"));
+        QCOMPARE(fixture.cell(7, 2), form->dateText());
+        QCOMPARE(fixture.cell(8, 2), QStringLiteral("Весенний срез, без выпускников"));
+        QVERIFY(fixture.calls.contains(QStringLiteral("Run(CreateTable, 4, 0, 1)")));
+        // Each member's row as the grid shows it, in the order of numbers.
+        MemTable& table = form->resTable();
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(fixture.cell(12 + row, 2), QString::number(row + 1));
+            QCOMPARE(fixture.cell(12 + row, 4), table.valueAt(row, table.fieldIndex("FIO")).toString());
+            QCOMPARE(fixture.cell(12 + row, 14), table.valueAt(row, table.fieldIndex("Rang_C")).toString());
+            QCOMPARE(fixture.cell(12 + row, 22), table.valueAt(row, table.fieldIndex("Ball_Mstr")).toString());
+        }
+        // The matrix as the rank grid holds it, from row 18 (4 + 14).
+        for (int i = 1; i <= 4; ++i) {
+            QCOMPARE(fixture.cell(18, 2 + i), form->rangGrid()->cell(0, i));
+            for (int j = 1; j <= 4; ++j)
+                QCOMPARE(fixture.cell(18 + i, 2 + j), form->rangGrid()->cell(j, i));
+        }
+        // The chart went in as a picture file, which is gone again.
+        QVERIFY2(fixture.pictureSize > 1000, "the chart was saved before it was inserted");
+        QVERIFY(!QFileInfo::exists(QDir(fixture.group.folder.path()).filePath("TmpKoltra.bmp")));
+        QCOMPARE(fixture.calls.mid(fixture.calls.size() - 2), (QStringList{"Visible = true", "Disconnect"}));
+
+        // The window as it was.
+        QVERIFY(fixture.messages.shown.isEmpty());
+        QCOMPARE(form->resultGrid()->currentIndex(), selected);
+        QCOMPARE(form->resTable().recNo(), 3);
+        QCOMPARE(QPoint(form->rangGrid()->selectedCol(), form->rangGrid()->selectedRow()), markBefore);
+        QVERIFY(form->isVisible());
+    });
+}
+
+void TestResultExport::settingsReachTheTableLayout_data()
+{
+    QTest::addColumn<int>("isShowNumber");
+    QTest::addColumn<int>("isShowExpert");
+    QTest::addColumn<QString>("createTable");
+    QTest::addColumn<int>("memberColumn");
+
+    QTest::newRow("defaults") << 1 << 1 << "Run(CreateTable, 4, 0, 1)" << 12;
+    QTest::newRow("numbers only") << 0 << 1 << "Run(CreateTable, 4, 1, 1)" << 4;
+    QTest::newRow("no experts") << 1 << 0 << "Run(CreateTable, 4, 0, 0)" << 12;
+    QTest::newRow("other values") << 2 << 3 << "Run(CreateTable, 4, 1, 3)" << 4;
+}
+
+void TestResultExport::settingsReachTheTableLayout()
+{
+    QFETCH(int, isShowNumber);
+    QFETCH(int, isShowExpert);
+    QFETCH(QString, createTable);
+    QFETCH(int, memberColumn);
+
+    ExportFixture fixture;
+    Settings::write(Settings::IsShowNumber, isShowNumber);
+    Settings::write(Settings::IsShowExpert, isShowExpert);
+    fixture.group.open([&](TResult_Form* form) { pressExport(form); });
+    QVERIFY2(fixture.calls.contains(createTable), qPrintable(fixture.calls.join('\n')));
+    QCOMPARE(fixture.cell(12, memberColumn), QStringLiteral("+"));
+    QCOMPARE(fixture.cell(12, 4) == QStringLiteral("Член группы 01"), isShowNumber == 1);
+}
+
+void TestResultExport::missingTemplate()
+{
+    ExportFixture fixture;
+    QVERIFY(QFile::remove(fixture.templatePath()));
+    fixture.group.open([&](TResult_Form* form) {
+        pressExport(form);
+        QCOMPARE(fixture.messages.shown.size(), 1);
+        const Messages::Request& message = fixture.messages.shown.first();
+        QCOMPARE(message.caption, QStringLiteral("Ошибка экспорта в Excel"));
+        QCOMPARE(message.text, QStringLiteral("Не обнаружен файл шаблона. Экспорт в Excel невозможен."));
+        QCOMPARE(message.icon, Messages::Icon::Error);
+        QVERIFY2(fixture.documentName.isEmpty() && fixture.calls.isEmpty(), "no spreadsheet was started");
+        QVERIFY(form->isVisible());
+    });
+}
+
+// The spreadsheet refuses a cell of the second member's row: what was written is shown, the error follows, and the
+// grid is on its row with its display on.
+void TestResultExport::failureInTheMemberTable()
+{
+    ExportFixture fixture;
+    fixture.failOn = QStringLiteral("L13.Value");
+    fixture.group.open([&](TResult_Form* form) {
+        selectRow(form, 3);
+        pressExport(form);
+
+        QCOMPARE(fixture.calls.mid(fixture.calls.size() - 3),
+                 (QStringList{"D13.Value = \"Член группы 02\"", "Visible = true", "Disconnect"}));
+        QCOMPARE(fixture.messages.shown.size(), 1);
+        QCOMPARE(fixture.messages.shown.first().caption, QStringLiteral("Ошибка"));
+        QCOMPARE(fixture.messages.shown.first().text, QStringLiteral("Отказ электронной таблицы"));
+        QCOMPARE(form->resTable().recNo(), 4);
+        QVERIFY(!form->resTable().controlsDisabled());
+        QCOMPARE(form->resultGrid()->currentIndex().row(), 3);
+
+        // The window goes on working: another view, another export.
+        fixture.failOn.clear();
+        form->viewButton(1)->click();
+        pressExport(form);
+        QCOMPARE(fixture.cell(5, 2), QStringLiteral("Взгляд экспертов на группу"));
+        QCOMPARE(fixture.messages.shown.size(), 1);
+    });
+}
+
+QTEST_MAIN(TestResultExport)
+#include "tst_resultexport.moc"

@@ -1,0 +1,629 @@
+// The spreadsheet application on a workbook in memory: the template the build writes, a workbook made from it and
+// saved, then read back with our own reader; workbooks of other programs; the member table's layouts; the errors;
+// the names of saved files; positions on the sheet and of a picture.
+
+#include "platform/XlsxApplication.h"
+#include "platform/XlsxPackage.h"
+#include "platform/XlsxWriter.h"
+#include "results/ExcelExport.h"
+#include "results/KoltraTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+namespace {
+
+const QString TemplatePath = QStringLiteral(KOLTRA_TEMPLATE);
+
+// An application made for the export and started, saving into a fresh folder and recording what it opens.
+struct Session
+{
+    explicit Session(const QString& baseName = QStringLiteral("Результаты"))
+        : app(KoltraTemplate::makeApplication(folder(), baseName, [this](const QString& path) { opened << path; }))
+    {
+        app->Connect();
+    }
+    QString folder() const { return dir.filePath(QStringLiteral("Выгрузка")); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    ExcelWorksheet sheet() { return app->Worksheets().Item(1); }
+    ExcelRange range(const char* corner1, const char* corner2)
+    {
+        return sheet().Range(QString::fromLatin1(corner1), QString::fromLatin1(corner2));
+    }
+
+    QTemporaryDir dir;
+    QStringList opened;
+    std::unique_ptr<XlsxApplication> app;
+};
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// A package of the given parts: for workbooks as other programs write them.
+void writePackage(const QString& path, const QMap<QString, QByteArray>& parts)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        zip_source_t* source = zip_source_buffer(archive, it->constData(), zip_uint64_t(it->size()), 0);
+        QVERIFY(zip_file_add(archive, it.key().toUtf8().constData(), source, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+
+// Where the pictures of a saved workbook's drawing sit: the first one's top left cell (0-based, offsets in EMU)
+// and width.
+struct Anchor
+{
+    int pictures = 0;
+    int col = -1;
+    qint64 colOff = -1;
+    int row = -1;
+    qint64 rowOff = -1;
+    qint64 cx = -1;
+};
+
+Anchor anchorOf(const XlsxPackage& package)
+{
+    Anchor anchor;
+    for (const QString& name : package.entries()) {
+        if (!name.startsWith(QLatin1String("xl/drawings/drawing")) || !name.endsWith(QLatin1String(".xml")))
+            continue;
+        QXmlStreamReader xml(package.read(name));
+        bool from = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"from")
+                from = false;
+            if (!xml.isStartElement())
+                continue;
+            const QStringView tag = xml.name();
+            if (tag == u"pic")
+                ++anchor.pictures;
+            else if (tag == u"from")
+                from = anchor.col < 0;
+            else if (tag == u"ext" && anchor.cx < 0 && xml.attributes().hasAttribute(QLatin1String("cx")))
+                anchor.cx = xml.attributes().value(QLatin1String("cx")).toLongLong();
+            else if (from && tag == u"col")
+                anchor.col = xml.readElementText().toInt();
+            else if (from && tag == u"colOff")
+                anchor.colOff = xml.readElementText().toLongLong();
+            else if (from && tag == u"row")
+                anchor.row = xml.readElementText().toInt();
+            else if (from && tag == u"rowOff")
+                anchor.rowOff = xml.readElementText().toLongLong();
+        }
+    }
+    return anchor;
+}
+
+constexpr qint64 EmuPerPixel = 9525;
+
+bool hasMerge(const XlsxSheet& sheet, const CellRect& rect)
+{
+    return sheet.merges().contains(rect);
+}
+
+int pixels(const XlsxSheet& sheet, int column)
+{
+    return XlsxSheet::columnPixels(sheet.columnWidth(column));
+}
+
+using Action = std::function<void(Session&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestXlsxApplication : public QObject
+{
+    Q_OBJECT
+private slots:
+    void builtTemplate();
+    void roundTrip();
+    void workbookOfAnotherProgram();
+    void tableLayouts_data();
+    void tableLayouts();
+    void errors_data();
+    void errors();
+    void failedAddSavesNothing();
+    void fileNames_data();
+    void fileNames();
+    void saveKeepsExistingFiles();
+    void positions_data();
+    void positions();
+    void pictureOffsets();
+};
+
+void TestXlsxApplication::builtTemplate()
+{
+    const XlsxWorkbook book = readXlsxWorkbook(TemplatePath);
+    const XlsxSheet& sheet = book.sheet;
+    QCOMPARE(book.macros, QStringList{QStringLiteral("CreateTable")});
+    QCOMPARE(sheet.text(2, 2), QStringLiteral("Методика оценки уровня развития группы \"Ласпен\""));
+    QVERIFY(sheet.style(2, 2).font.bold);
+    QVERIFY(sheet.style(2, 2).font.size > 11);
+    QCOMPARE(sheet.text(3, 2), QStringLiteral("Результаты оценивания"));
+    const QStringList labels{QStringLiteral("Вид результатов:"), QStringLiteral("Группа:"), QStringLiteral("Дата:"),
+                             QStringLiteral("Комментарии:")};
+    for (int k = 0; k < labels.size(); ++k) {
+        QCOMPARE(sheet.text(5 + k, 1), labels.at(k));
+        QVERIFY(sheet.style(5 + k, 1).font.bold);
+        QCOMPARE(sheet.style(5 + k, 1).horizontal, QStringLiteral("right"));
+    }
+
+    // Column A takes the longest label (16 letters, bold: some 8 px each); the grid from B on is even and about as
+    // wide as a row is high, for as far as the largest rank matrix reaches; D:K takes a full name.
+    QVERIFY(pixels(sheet, 1) >= 16 * 8);
+    const int grid = pixels(sheet, 2);
+    for (int column = 3; column <= 3 + 150; ++column)
+        QCOMPARE(pixels(sheet, column), grid);
+    QVERIFY(qAbs(grid - sheet.defaultRowHeight() / 0.75) <= 4);
+    QVERIFY(8 * grid >= 200);
+    QVERIFY(sheet.landscape);
+}
+
+void TestXlsxApplication::roundTrip()
+{
+    Session s(QStringLiteral("Проба"));
+    s.app->Workbooks().Add(TemplatePath);
+    s.app->Run(QStringLiteral("CreateTable"), 3, 0, 1);
+    s.range("B5", "B5").setValue(QStringLiteral("Средняя оценка"));
+    ExcelRange header = s.range("C16", "E16");
+    header.setValue(QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    header.Font().setBold(true);
+    header.Font().setColorIndex(Excel::DarkBlue);
+    header.Interior().setColorIndex(Excel::LightGrey);
+    s.range("C17", "D18").setValue(QVector<QStringList>{{"a", "b", "beyond"}, {"c", "d"}});
+    s.range("B20", "E21").Merge(true);
+    ExcelRange side = s.range("A22", "A26");
+    side.setMergeCells(true);
+    side.setOrientation(90);
+    side.setHorizontalAlignment(Excel::xlRight);
+    side.setVerticalAlignment(Excel::xlCenter);
+    s.range("A22", "A22").setValue(QStringLiteral("Моральные качества"));
+    ExcelRange grid = s.range("C22", "E24");
+    for (int border : {Excel::xlEdgeTop, Excel::xlEdgeLeft, Excel::xlEdgeBottom, Excel::xlEdgeRight,
+                       Excel::xlInsideVertical, Excel::xlInsideHorizontal}) {
+        grid.Borders().Item(border).setLineStyle(Excel::xlContinuous);
+        grid.Borders().Item(border).setWeight(Excel::xlThin);
+    }
+    QImage chart(40, 30, QImage::Format_RGB32);
+    chart.fill(Qt::red);
+    const QString bmp = s.path(QStringLiteral("chart.bmp"));
+    QVERIFY(chart.save(bmp, "BMP"));
+    ExcelPicture picture = s.sheet().Pictures().Insert(bmp);
+    QVERIFY(QFile::remove(bmp));
+    picture.setTop(s.range("C32", "C32").Top());
+    picture.setLeft(s.range("C32", "C32").Left());
+    s.app->setVisible(true);
+
+    const QString saved = s.app->savedFile();
+    QCOMPARE(saved, QDir(s.folder()).filePath(QStringLiteral("Проба.xlsx")));
+    QCOMPARE(s.opened, QStringList{saved});
+    const XlsxSheet x = readXlsxWorkbook(saved).sheet;
+
+    QCOMPARE(x.text(5, 2), QStringLiteral("Средняя оценка"));
+    QCOMPARE(x.style(5, 2).font.color, excelPaletteColor(11)); // the template's look of the cell stays
+    QCOMPARE(x.text(10, 12), QStringLiteral("Участник"));
+    QVERIFY(hasMerge(x, {12, 4, 12, 11}));
+    QCOMPARE(x.text(16, 3) + x.text(16, 4) + x.text(16, 5), QStringLiteral("123"));
+    QCOMPARE(x.style(16, 4).font.bold, true);
+    QCOMPARE(x.style(16, 4).font.color, std::optional<QRgb>(qRgb(0, 0, 0x80)));
+    QCOMPARE(x.style(16, 4).fill, std::optional<QRgb>(qRgb(0xC0, 0xC0, 0xC0)));
+    QCOMPARE(x.text(17, 3) + x.text(17, 4) + x.text(18, 3) + x.text(18, 4), QStringLiteral("abcd"));
+    QCOMPARE(x.text(17, 5), QString());
+
+    QVERIFY(hasMerge(x, {20, 2, 20, 5}));
+    QVERIFY(hasMerge(x, {21, 2, 21, 5}));
+    QVERIFY(hasMerge(x, {22, 1, 26, 1}));
+    QCOMPARE(x.text(22, 1), QStringLiteral("Моральные качества"));
+    QCOMPARE(x.style(22, 1).rotation, 90);
+    QCOMPARE(x.style(22, 1).horizontal, QStringLiteral("right"));
+    QCOMPARE(x.style(22, 1).vertical, QStringLiteral("center"));
+
+    const QString thin = QStringLiteral("thin");
+    QCOMPARE(x.style(22, 3).left, thin);   // edge
+    QCOMPARE(x.style(24, 5).bottom, thin); // edge
+    QCOMPARE(x.style(23, 3).right, thin);  // inside vertical
+    QCOMPARE(x.style(23, 4).left, thin);
+    QCOMPARE(x.style(23, 4).top, thin); // inside horizontal
+    QCOMPARE(x.style(22, 2).right, QString());
+    QCOMPARE(x.style(25, 3).top, QString());
+
+    const XlsxPackage package(saved);
+    const Anchor anchor = anchorOf(package);
+    QCOMPARE(anchor.pictures, 1);
+    QCOMPARE(anchor.col, 2);
+    QCOMPARE(anchor.row, 31);
+    QCOMPARE(anchor.colOff, 0);
+    QCOMPARE(anchor.rowOff, 0);
+    QCOMPARE(anchor.cx, 40 * EmuPerPixel); // one image pixel is one screen pixel
+    const QStringList media = package.entries().filter(QRegularExpression(QStringLiteral("^xl/media/.")));
+    QCOMPARE(media.size(), 1);
+    QCOMPARE(QImage::fromData(package.read(media.first())).size(), QSize(40, 30));
+
+    // Numbers stay texts, without the warning marks on them.
+    const QByteArray sheetXml = package.read(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(
+        QRegularExpression(QStringLiteral("<c r=\"C16\"[^>]* t=\"s\"")).match(QString::fromUtf8(sheetXml)).hasMatch());
+    QVERIFY(sheetXml.contains("numberStoredAsText=\"1\""));
+}
+
+void TestXlsxApplication::workbookOfAnotherProgram()
+{
+    // Entries where other programs put them: an absolute and a "../" target, the sheet second in its relationships,
+    // styles after a table of cell style formats, rich text with a phonetic run, an inline string, a number, a
+    // formula's last value, cells and rows without references, an indexed colour, a downward rotation, a default
+    // column width.
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    QMap<QString, QByteArray> parts;
+    parts[QStringLiteral("_rels/.rels")] = "<Relationships><Relationship Id='a' Type='" + rel +
+                                           "officeDocument' Target='/xl/wb.xml'/>"
+                                           "<Relationship Id='b' Type='" +
+                                           rel + "custom-properties' Target='docProps/custom.xml'/></Relationships>";
+    parts[QStringLiteral("xl/wb.xml")] = "<workbook xmlns:r='" + rel +
+                                         "'><sheets><sheet name='Первый' r:id='rId7'/>"
+                                         "<sheet name='Второй' r:id='rId8'/></sheets></workbook>";
+    parts[QStringLiteral("xl/_rels/wb.xml.rels")] = "<Relationships><Relationship Id='rId8' Type='" + rel +
+                                                    "worksheet' Target='worksheets/second.xml'/>"
+                                                    "<Relationship Id='rId7' Type='" +
+                                                    rel +
+                                                    "worksheet' Target='../xl/worksheets/first.xml'/>"
+                                                    "<Relationship Id='rId9' Type='" +
+                                                    rel +
+                                                    "styles' Target='looks.xml'/>"
+                                                    "<Relationship Id='rId10' Type='" +
+                                                    rel + "sharedStrings' Target='texts.xml'/></Relationships>";
+    parts[QStringLiteral("xl/texts.xml")] =
+        "<sst><si><t>Простой</t></si><si><r><rPr><b/></rPr><t>Жир</t></r><r><t xml:space='preserve'>ный текст</t></r>"
+        "<rPh sb='0' eb='1'><t>ふりがな</t></rPh></si></sst>";
+    parts[QStringLiteral("xl/looks.xml")] =
+        "<styleSheet><fonts><font><sz val='11'/><name val='Calibri'/></font>"
+        "<font><b/><i val='0'/><sz val='9'/><color indexed='12'/><name val='Arial'/></font></fonts>"
+        "<fills><fill><patternFill patternType='none'/></fill><fill><patternFill patternType='gray125'/></fill>"
+        "<fill><patternFill patternType='solid'><fgColor rgb='FFFFFF00'/><bgColor indexed='64'/></patternFill></fill>"
+        "</fills><borders><border/><border><left style='thin'><color auto='1'/></left><right style='none'/><top/>"
+        "<bottom style='medium'/></border></borders>"
+        "<cellStyleXfs><xf fontId='0' fillId='2' borderId='0'/></cellStyleXfs>"
+        "<cellXfs><xf fontId='0' fillId='0' borderId='0'/><xf fontId='1' fillId='2' borderId='1'>"
+        "<alignment horizontal='centerContinuous' vertical='top' textRotation='135' wrapText='1'/></xf></cellXfs>"
+        "<dxfs><dxf><font><i/></font></dxf></dxfs></styleSheet>";
+    parts[QStringLiteral("xl/worksheets/first.xml")] =
+        "<worksheet><sheetFormatPr defaultColWidth='12.7109375' defaultRowHeight='16'/>"
+        "<cols><col min='2' max='4' width='5.7109375' customWidth='1'/></cols><sheetData>"
+        "<row r='1' ht='16'><c r='A1' t='s'><v>0</v></c><c r='B1' s='1' t='s'><v>1</v></c></row>"
+        "<row r='3' ht='30' customHeight='1'><c r='A3' t='inlineStr'><is><t>Строка</t></is></c><c><v>1.50</v></c>"
+        "<c r='C3' t='str'><f>A3</f><v>Строка</v></c></row><row><c><v>42</v></c></row></sheetData>"
+        "<mergeCells count='1'><mergeCell ref='B1:C2'/></mergeCells></worksheet>";
+    parts[QStringLiteral("xl/worksheets/second.xml")] = "<worksheet><sheetData/></worksheet>";
+    parts[QStringLiteral("docProps/custom.xml")] =
+        "<Properties xmlns:vt='v'><property name='macros'><vt:lpwstr>CreateTable; Other ;</vt:lpwstr></property>"
+        "</Properties>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.xlsx"));
+    writePackage(path, parts);
+
+    const XlsxWorkbook read = readXlsxWorkbook(path);
+    const QString copy = dir.filePath(QStringLiteral("copy.xlsx"));
+    writeXlsxWorkbook(copy, read);
+    // What is read, and what our writer keeps of it.
+    for (const XlsxWorkbook& book : {read, readXlsxWorkbook(copy)}) {
+        const XlsxSheet& sheet = book.sheet;
+        QCOMPARE(book.macros, (QStringList{QStringLiteral("CreateTable"), QStringLiteral("Other")}));
+        QCOMPARE(sheet.name, QStringLiteral("Первый"));
+        QCOMPARE(sheet.text(1, 1), QStringLiteral("Простой"));
+        QCOMPARE(sheet.text(1, 2), QStringLiteral("Жирный текст"));
+        QCOMPARE(sheet.text(3, 1), QStringLiteral("Строка"));
+        QCOMPARE(sheet.text(3, 2), QStringLiteral("1.50"));
+        QCOMPARE(sheet.text(3, 3), QStringLiteral("Строка"));
+        QCOMPARE(sheet.text(4, 1), QStringLiteral("42"));
+        const XlsxStyle& style = sheet.style(1, 2);
+        QCOMPARE(style.font.name, QStringLiteral("Arial"));
+        QCOMPARE(style.font.size, 9.0);
+        QVERIFY(style.font.bold && !style.font.italic);
+        QCOMPARE(style.font.color, std::optional<QRgb>(qRgb(0, 0, 0xFF)));
+        QCOMPARE(style.fill, std::optional<QRgb>(qRgb(0xFF, 0xFF, 0)));
+        QCOMPARE(style.left + QLatin1Char('|') + style.right + QLatin1Char('|') + style.bottom,
+                 QStringLiteral("thin||medium"));
+        QCOMPARE(style.horizontal, QStringLiteral("centerContinuous"));
+        QCOMPARE(style.vertical, QStringLiteral("top"));
+        QCOMPARE(style.rotation, -45);
+        QVERIFY(style.wrap);
+        QCOMPARE(sheet.style(1, 1), XlsxStyle());
+        QCOMPARE(sheet.merges(), QVector<CellRect>{(CellRect{1, 2, 2, 3})});
+        QCOMPARE(sheet.rowHeight(3), 30.0);
+        QCOMPARE(sheet.rowHeight(1), 16.0);
+        QCOMPARE(pixels(sheet, 1), 89);
+        QCOMPARE(pixels(sheet, 3), 40);
+        QCOMPARE(pixels(sheet, 5), 89);
+        QCOMPARE(pixels(sheet, 300), 89);
+    }
+}
+
+void TestXlsxApplication::tableLayouts_data()
+{
+    QTest::addColumn<int>("nameHidden");
+    QTest::addColumn<int>("showExpert");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("member");
+    QTest::addColumn<int>("expert"); // 0: no column
+    QTest::addColumn<int>("abilities");
+
+    QTest::newRow("name and expert") << 0 << 1 << 2 << 12 << 13 << 14;
+    QTest::newRow("name, no expert") << 0 << 0 << 2 << 12 << 0 << 13;
+    QTest::newRow("no name, expert") << 1 << 1 << 2 << 4 << 5 << 6;
+    QTest::newRow("no name, no expert") << 1 << 0 << 1 << 4 << 0 << 5;
+    QTest::newRow("no members: the headings alone") << 0 << 1 << 0 << 12 << 13 << 14;
+}
+
+void TestXlsxApplication::tableLayouts()
+{
+    QFETCH(int, nameHidden);
+    QFETCH(int, showExpert);
+    QFETCH(int, n);
+    QFETCH(int, member);
+    QFETCH(int, expert);
+    QFETCH(int, abilities);
+    XlsxSheet sheet;
+    KoltraTemplate::CreateTable(sheet, n, nameHidden, showExpert);
+    const int moral = abilities + 6;
+    const int last = abilities + 11;
+
+    QCOMPARE(sheet.text(10, 2), QStringLiteral("№"));
+    QCOMPARE(sheet.text(10, 4), nameHidden ? QStringLiteral("Участник") : QStringLiteral("Ф.И.О."));
+    QCOMPARE(sheet.text(10, member), QStringLiteral("Участник"));
+    QVERIFY(hasMerge(sheet, {10, member, 11, member}));
+    QCOMPARE(sheet.style(10, member).rotation, 90);
+    bool expertTitle = false;
+    for (int column = 1; column <= last + 1; ++column)
+        expertTitle = expertTitle || sheet.text(10, column) == QStringLiteral("Эксперт");
+    QCOMPARE(expertTitle, expert > 0);
+    if (expert)
+        QCOMPARE(sheet.text(10, expert), QStringLiteral("Эксперт"));
+    QCOMPARE(sheet.text(10, abilities), QStringLiteral("Оценка способностей"));
+    QVERIFY(hasMerge(sheet, {10, abilities, 10, abilities + 5}));
+    QCOMPARE(sheet.text(10, moral), QStringLiteral("Оценка моральных качеств"));
+    QVERIFY(hasMerge(sheet, {10, moral, 10, last}));
+    QCOMPARE(sheet.text(11, abilities) + QLatin1Char('|') + sheet.text(11, abilities + 2),
+             QStringLiteral("Ранг|Абс. значение"));
+    QCOMPARE(sheet.text(11, moral) + QLatin1Char('|') + sheet.text(11, moral + 2),
+             QStringLiteral("Ранг|Абс. значение"));
+    QVERIFY(sheet.style(11, moral).font.bold && sheet.style(11, moral).fill);
+
+    // The export writes each field into the top left cell of its framed cell.
+    const ExcelExport::MemberColumns columns = ExcelExport::memberColumns(nameHidden == 0, showExpert == 1);
+    QCOMPARE((QVector<int>{columns.member, columns.expert, columns.rangC, columns.rangM}),
+             (QVector<int>{member, expert, abilities, moral}));
+    for (int row = 12; row < 12 + n; ++row) {
+        QVERIFY(hasMerge(sheet, {row, 2, row, 3}));
+        QCOMPARE(hasMerge(sheet, {row, 4, row, 11}), nameHidden == 0);
+        QVERIFY(hasMerge(sheet, {row, abilities, row, abilities + 1}));
+        QVERIFY(hasMerge(sheet, {row, columns.ballC, row, columns.ballC + 3}));
+        QVERIFY(hasMerge(sheet, {row, moral, row, moral + 1}));
+        QVERIFY(hasMerge(sheet, {row, columns.ballM, row, last}));
+        for (int column : {member, expert}) {
+            if (column == 0)
+                continue;
+            const XlsxStyle& mark = sheet.style(row, column);
+            QVERIFY(!mark.left.isEmpty() && !mark.right.isEmpty());
+            QCOMPARE(mark.horizontal, QStringLiteral("center"));
+        }
+    }
+    const int bottom = 11 + n;
+    QCOMPARE(sheet.style(bottom, 2).bottom, QStringLiteral("medium"));
+    QCOMPARE(sheet.style(bottom, last).right, QStringLiteral("medium"));
+    QCOMPARE(sheet.style(10, 2).left, QStringLiteral("medium"));
+    QCOMPARE(sheet.style(bottom + 1, 2), XlsxStyle());
+    QCOMPARE(sheet.style(10, last + 1), XlsxStyle());
+}
+
+void TestXlsxApplication::errors_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("message"); // a part of it; %1 stands for the test's folder
+
+    const auto add = [](const QString& name) {
+        return [name](Session& s) { s.app->Workbooks().Add(name.isEmpty() ? TemplatePath : s.path(name)); };
+    };
+    const auto noMacro = [](const char* macro) {
+        return QStringLiteral("Невозможно выполнить макрос \"%1\". Возможно, этот макрос отсутствует в текущей книге "
+                              "или все макросы отключены.")
+            .arg(QLatin1String(macro));
+    };
+    QTest::newRow("a call before Connect") << Action([add](Session& s) {
+        s.app->Disconnect();
+        add(QString())(s);
+    }) << QStringLiteral("Приложение электронных таблиц не запущено.");
+    QTest::newRow("a sheet before a workbook")
+        << Action([](Session& s) { s.sheet(); }) << QStringLiteral("нет открытой книги");
+    QTest::newRow("a second sheet") << Action([add](Session& s) {
+        add(QString())(s);
+        s.app->Worksheets().Item(2);
+    }) << QStringLiteral("нет листа 2");
+    QTest::newRow("a missing template") << Action(add(QStringLiteral("Нет.xlt")))
+                                        << QStringLiteral("Не удается открыть шаблон \"%1/Нет.xlt\": файл не найден.");
+    QTest::newRow("a template that is no workbook") << Action([add](Session& s) {
+        writeFile(s.path(QStringLiteral("text.xlt")), "text");
+        add(QStringLiteral("text.xlt"))(s);
+    }) << QStringLiteral("Не удается открыть шаблон \"%1/text.xlt\": файл не является книгой");
+    QTest::newRow("a template that names no macro") << Action([add](Session& s) {
+        XlsxWorkbook bare = readXlsxWorkbook(TemplatePath);
+        bare.macros.clear();
+        writeXlsxWorkbook(s.path(QStringLiteral("bare.xlt")), bare);
+        add(QStringLiteral("bare.xlt"))(s);
+        s.app->Run(QStringLiteral("CreateTable"), 1, 0, 1);
+    }) << noMacro("CreateTable");
+    QTest::newRow("a macro the template does not name") << Action([add](Session& s) {
+        add(QString())(s);
+        s.app->Run(QStringLiteral("DeleteTable"), 1, 0, 1);
+    }) << noMacro("DeleteTable");
+    QTest::newRow("a missing picture") << Action([add](Session& s) {
+        add(QString())(s);
+        s.sheet().Pictures().Insert(s.path(QStringLiteral("Нет.bmp")));
+    }) << QStringLiteral("Не удается вставить рисунок \"%1/Нет.bmp\": файл не найден.");
+    QTest::newRow("a file that is no picture") << Action([add](Session& s) {
+        add(QString())(s);
+        writeFile(s.path(QStringLiteral("chart.bmp")), "BM not really");
+        s.sheet().Pictures().Insert(s.path(QStringLiteral("chart.bmp")));
+    }) << QStringLiteral("Не удается вставить рисунок \"%1/chart.bmp\": формат рисунка не распознан.");
+    QTest::newRow("a folder for the book that cannot be made") << Action([add](Session& s) {
+        writeFile(s.folder(), "a file where the folder should be");
+        add(QString())(s);
+        s.app->setVisible(true);
+    }) << QStringLiteral("Не удается сохранить книгу \"%1/Выгрузка/Результаты.xlsx\": не удается создать папку.");
+    QTest::newRow("a colour beyond the palette") << Action([add](Session& s) {
+        add(QString())(s);
+        s.range("A1", "A1").Interior().setColorIndex(57);
+    }) << QStringLiteral("Неверный номер цвета: 57");
+    QTest::newRow("an unknown alignment") << Action([add](Session& s) {
+        add(QString())(s);
+        s.range("A1", "A1").setHorizontalAlignment(12345);
+    }) << QStringLiteral("HorizontalAlignment");
+}
+
+void TestXlsxApplication::errors()
+{
+    QFETCH(Action, action);
+    QFETCH(QString, message);
+    Session s;
+    try {
+        action(s);
+        QFAIL("no error");
+    } catch (const ExcelError& e) {
+        const QString expected = message.contains(QLatin1String("%1")) ? message.arg(s.dir.path()) : message;
+        if (!e.message().contains(expected))
+            QFAIL(qPrintable(QStringLiteral("\"%1\" does not hold \"%2\"").arg(e.message(), expected)));
+    }
+}
+
+void TestXlsxApplication::failedAddSavesNothing()
+{
+    Session s;
+    QVERIFY_THROWS_EXCEPTION(ExcelError, s.app->Workbooks().Add(s.path(QStringLiteral("Нет.xlt"))));
+    s.app->setVisible(true);
+    QVERIFY(s.opened.isEmpty());
+    QVERIFY(s.app->savedFile().isEmpty());
+    QVERIFY(!QFileInfo::exists(s.folder()));
+}
+
+void TestXlsxApplication::fileNames_data()
+{
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << QStringLiteral("Группа 1") << QStringList() << QStringLiteral("Группа 1.xlsx");
+    QTest::newRow("characters a file name cannot hold")
+        << QStringLiteral("a/b\\c:d*e?f\"g<h>i|j\tk") << QStringList() << QStringLiteral("a_b_c_d_e_f_g_h_i_j_k.xlsx");
+    QTest::newRow("spaces around") << QStringLiteral("  x  ") << QStringList() << QStringLiteral("x.xlsx");
+    QTest::newRow("empty") << QString() << QStringList() << QStringLiteral("Книга.xlsx");
+    QTest::newRow("blank") << QStringLiteral("   ") << QStringList() << QStringLiteral("Книга.xlsx");
+    QTest::newRow("long") << QString(150, QChar(0x44F)) << QStringList()
+                          << QString(100, QChar(0x44F)) + QStringLiteral(".xlsx");
+    QTest::newRow("taken") << QStringLiteral("X") << QStringList{QStringLiteral("X.xlsx")}
+                           << QStringLiteral("X (2).xlsx");
+    QTest::newRow("taken twice") << QStringLiteral("X")
+                                 << QStringList{QStringLiteral("X.xlsx"), QStringLiteral("X (2).xlsx")}
+                                 << QStringLiteral("X (3).xlsx");
+}
+
+void TestXlsxApplication::fileNames()
+{
+    QFETCH(QString, baseName);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    for (const QString& name : existing)
+        writeFile(dir.filePath(name), "taken");
+    QCOMPARE(XlsxApplication::newFilePath(dir.path(), baseName), dir.filePath(expected));
+}
+
+void TestXlsxApplication::saveKeepsExistingFiles()
+{
+    Session s(QStringLiteral("X"));
+    QVERIFY(QDir().mkpath(s.folder()));
+    const QString taken = QDir(s.folder()).filePath(QStringLiteral("X.xlsx"));
+    writeFile(taken, "keep");
+    s.app->Workbooks().Add(TemplatePath);
+    s.app->setVisible(true);
+    s.app->setVisible(true); // shown already: not saved again
+    QCOMPARE(s.opened, QStringList{QDir(s.folder()).filePath(QStringLiteral("X (2).xlsx"))});
+    QFile kept(taken);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep"));
+    QCOMPARE(readXlsxWorkbook(s.opened.first()).sheet.text(3, 2), QStringLiteral("Результаты оценивания"));
+}
+
+namespace {
+
+// A template with known sizes: rows 20 pt high, row 2 30 pt; column A 75 px, B 6 px, the others 64 px.
+QString sizedTemplate(const Session& s)
+{
+    XlsxWorkbook book;
+    book.sheet.setDefaultRowHeight(20);
+    book.sheet.setRowHeight(2, 30);
+    book.sheet.setColumnWidth(1, 1, 10);
+    book.sheet.setColumnWidth(2, 2, 0.5);
+    const QString path = s.path(QStringLiteral("sizes.xlsx"));
+    writeXlsxWorkbook(path, book);
+    return path;
+}
+
+} // namespace
+
+void TestXlsxApplication::positions_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("left");
+
+    QTest::newRow("A1") << QStringLiteral("A1") << 0.0 << 0.0;
+    QTest::newRow("C3") << QStringLiteral("C3") << 50.0 << 60.75;
+    QTest::newRow("E5") << QStringLiteral("E5") << 90.0 << 156.75;
+}
+
+void TestXlsxApplication::positions()
+{
+    QFETCH(QString, cell);
+    QFETCH(double, top);
+    QFETCH(double, left);
+    Session s;
+    s.app->Workbooks().Add(sizedTemplate(s));
+    ExcelRange range = s.sheet().Range(cell, QStringLiteral("F9"));
+    QCOMPARE(range.Top(), top);
+    QCOMPARE(range.Left(), left);
+}
+
+void TestXlsxApplication::pictureOffsets()
+{
+    Session s;
+    s.app->Workbooks().Add(sizedTemplate(s));
+    const QString bmp = s.path(QStringLiteral("chart.bmp"));
+    QImage(10, 10, QImage::Format_RGB32).save(bmp, "BMP");
+    ExcelPicture picture = s.sheet().Pictures().Insert(bmp);
+    picture.setTop(50 + 7.5);
+    picture.setLeft(60.75 + 3);
+    s.app->setVisible(true);
+    const Anchor anchor = anchorOf(XlsxPackage(s.app->savedFile()));
+    QCOMPARE(anchor.pictures, 1);
+    QCOMPARE(anchor.row, 2);
+    QCOMPARE(anchor.rowOff, 10 * EmuPerPixel);
+    QCOMPARE(anchor.col, 2);
+    QCOMPARE(anchor.colOff, 4 * EmuPerPixel);
+}
+
+QTEST_GUILESS_MAIN(TestXlsxApplication)
+#include "tst_xlsxapplication.moc"
