@@ -2,16 +2,20 @@
 // passes on, the missing template, a failure half-way, and the window as it was afterwards.
 
 #include "app/Settings.h"
+#include "platform/XlsxApplication.h"
+#include "results/KoltraTemplate.h"
 #include "results/Result_Frm.h"
 #include "support/RecordingExcel.h"
 #include "support/ResultsGroup.h"
 #include "support/TestSupport.h"
+#include "support/XlsxAnchor.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RankGrid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -77,6 +81,7 @@ private slots:
     void settingsReachTheTableLayout();
     void missingTemplate();
     void failureInTheMemberTable();
+    void realWorkbook();
 };
 
 void TestResultExport::exportsWhatTheWindowShows()
@@ -194,6 +199,59 @@ void TestResultExport::failureInTheMemberTable()
         QCOMPARE(fixture.cell(5, 2), QStringLiteral("Взгляд экспертов на группу"));
         QCOMPARE(fixture.messages.shown.size(), 1);
     });
+}
+
+// The export through the real layer into a file, read back: the header block, a member row, the matrix with its
+// merged and turned side title and its lines, and the chart's picture at its cell.
+void TestResultExport::realWorkbook()
+{
+    ExportFixture fixture;
+    QFile::remove(fixture.templatePath());
+    QVERIFY(QFile::copy(QStringLiteral(KOLTRA_TEMPLATE), fixture.templatePath()));
+    QTemporaryDir documents;
+    QStringList opened;
+    TResult_Form::setExcelFactoryForTesting([&](const QString& name) -> std::unique_ptr<ExcelApplication> {
+        return KoltraTemplate::makeApplication(documents.path(), name, [&](const QString& path) { opened << path; });
+    });
+    QString fio;
+    QString rank;
+    fixture.group.open([&](TResult_Form* form) {
+        fio = form->resTable().valueAt(0, form->resTable().fieldIndex("FIO")).toString();
+        rank = form->resTable().valueAt(0, form->resTable().fieldIndex("Rang_C")).toString();
+        pressExport(form);
+        pressExport(form);
+    });
+    QVERIFY(fixture.messages.shown.isEmpty());
+    const QString first = QDir(documents.path()).filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу.xlsx"));
+    QCOMPARE(
+        opened,
+        (QStringList{
+            first, QDir(documents.path()).filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу (2).xlsx"))}));
+
+    const XlsxSheet sheet = readXlsxWorkbook(first).sheet;
+    QCOMPARE(sheet.text(5, 2), QStringLiteral("Общий взгляд на группу"));
+    QCOMPARE(sheet.text(6, 2), QStringLiteral("7 «Б» класс"));
+    QCOMPARE(sheet.text(8, 2), QStringLiteral("Весенний срез, без выпускников"));
+    QCOMPARE(sheet.text(6, 1), QStringLiteral("Группа:")); // the template's label
+    QCOMPARE(sheet.text(12, 2), QStringLiteral("1"));
+    QCOMPARE(sheet.text(12, 4), fio);
+    QCOMPARE(sheet.text(12, 12), QStringLiteral("+"));
+    QCOMPARE(sheet.text(12, 14), rank);
+    QCOMPARE(sheet.text(10, 4), QStringLiteral("Ф.И.О.")); // the macro's heading
+
+    // Four members: the matrix title in row 17, the matrix in rows 18 to 22.
+    QVERIFY(sheet.merges().contains(CellRect{17, 2, 17, 6}));
+    QVERIFY(sheet.merges().contains(CellRect{18, 1, 22, 1}));
+    QCOMPARE(sheet.text(18, 1), QStringLiteral("Моральные качества"));
+    QCOMPARE(sheet.style(18, 1).rotation, 90);
+    QCOMPARE(sheet.style(18, 3).fill, excelPaletteColor(Excel::LightGrey));
+    QCOMPARE(sheet.style(20, 4).left, QStringLiteral("thin"));
+    QCOMPARE(sheet.style(22, 6).bottom, QStringLiteral("thin"));
+    QCOMPARE(sheet.text(24, 2), QStringLiteral("График"));
+
+    const Anchor anchor = anchorOf(XlsxPackage(first));
+    QCOMPARE(anchor.pictures, 1);
+    QCOMPARE(QPoint(anchor.col, anchor.row), QPoint(1, 24)); // B25, counted from 0
 }
 
 QTEST_MAIN(TestResultExport)

@@ -7,6 +7,7 @@
 #include "platform/XlsxWriter.h"
 #include "results/ExcelExport.h"
 #include "results/KoltraTemplate.h"
+#include "support/XlsxAnchor.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,52 +62,6 @@ void writePackage(const QString& path, const QMap<QString, QByteArray>& parts)
         QVERIFY(zip_file_add(archive, it.key().toUtf8().constData(), source, ZIP_FL_OVERWRITE) >= 0);
     }
     QCOMPARE(zip_close(archive), 0);
-}
-
-// Where the pictures of a saved workbook's drawing sit: the first one's top left cell (0-based, offsets in EMU)
-// and width.
-struct Anchor
-{
-    int pictures = 0;
-    int col = -1;
-    qint64 colOff = -1;
-    int row = -1;
-    qint64 rowOff = -1;
-    qint64 cx = -1;
-};
-
-Anchor anchorOf(const XlsxPackage& package)
-{
-    Anchor anchor;
-    for (const QString& name : package.entries()) {
-        if (!name.startsWith(QLatin1String("xl/drawings/drawing")) || !name.endsWith(QLatin1String(".xml")))
-            continue;
-        QXmlStreamReader xml(package.read(name));
-        bool from = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"from")
-                from = false;
-            if (!xml.isStartElement())
-                continue;
-            const QStringView tag = xml.name();
-            if (tag == u"pic")
-                ++anchor.pictures;
-            else if (tag == u"from")
-                from = anchor.col < 0;
-            else if (tag == u"ext" && anchor.cx < 0 && xml.attributes().hasAttribute(QLatin1String("cx")))
-                anchor.cx = xml.attributes().value(QLatin1String("cx")).toLongLong();
-            else if (from && tag == u"col")
-                anchor.col = xml.readElementText().toInt();
-            else if (from && tag == u"colOff")
-                anchor.colOff = xml.readElementText().toLongLong();
-            else if (from && tag == u"row")
-                anchor.row = xml.readElementText().toInt();
-            else if (from && tag == u"rowOff")
-                anchor.rowOff = xml.readElementText().toLongLong();
-        }
-    }
-    return anchor;
 }
 
 constexpr qint64 EmuPerPixel = 9525;
@@ -219,6 +174,8 @@ void TestXlsxApplication::roundTrip()
     QCOMPARE(x.style(5, 2).font.color, excelPaletteColor(11)); // the template's look of the cell stays
     QCOMPARE(x.text(10, 12), QStringLiteral("Участник"));
     QVERIFY(hasMerge(x, {12, 4, 12, 11}));
+    QVERIFY2(x.style(12, 4).shrink, "a long name shrinks to its cell");
+    QVERIFY(!x.style(12, 2).shrink);
     QCOMPARE(x.text(16, 3) + x.text(16, 4) + x.text(16, 5), QStringLiteral("123"));
     QCOMPARE(x.style(16, 4).font.bold, true);
     QCOMPARE(x.style(16, 4).font.color, std::optional<QRgb>(qRgb(0, 0, 0x80)));

@@ -265,6 +265,7 @@ QVector<XlsxStyle> readStyles(const XlsxPackage& package, const QString& name)
             const int rotation = xml.attr(u"textRotation").toInt();
             alignment.rotation = rotation > 90 && rotation <= 180 ? 90 - rotation : rotation;
             alignment.wrap = xml.hasAttr(u"wrapText") && isTrue(xml.attr(u"wrapText"));
+            alignment.shrink = xml.hasAttr(u"shrinkToFit") && isTrue(xml.attr(u"shrinkToFit"));
         }
     }
     for (const Xf& xf : cellXfs) {

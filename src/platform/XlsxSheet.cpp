@@ -41,7 +41,7 @@ size_t qHash(const XlsxStyle& style, size_t seed)
 {
     return qHashMulti(seed, style.font.name, style.font.size, style.font.bold, style.font.italic,
                       colorKey(style.font.color), colorKey(style.fill), style.left, style.right, style.top,
-                      style.bottom, style.horizontal, style.vertical, style.rotation, style.wrap);
+                      style.bottom, style.horizontal, style.vertical, style.rotation, style.wrap, style.shrink);
 }
 
 int XlsxSheet::columnPixels(double width)

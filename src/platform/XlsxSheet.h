@@ -48,12 +48,13 @@ struct XlsxStyle
     QString vertical;
     int rotation = 0; // degrees, -90..90, positive reads upwards; 255 stacks the letters
     bool wrap = false;
+    bool shrink = false; // the text shrinks to fit the cell's width
 
     bool operator==(const XlsxStyle& other) const
     {
         return font == other.font && fill == other.fill && left == other.left && right == other.right &&
                top == other.top && bottom == other.bottom && horizontal == other.horizontal &&
-               vertical == other.vertical && rotation == other.rotation && wrap == other.wrap;
+               vertical == other.vertical && rotation == other.rotation && wrap == other.wrap && shrink == other.shrink;
     }
     bool operator!=(const XlsxStyle& other) const { return !(*this == other); }
 };

@@ -91,6 +91,8 @@ lxw_format* makeFormat(lxw_workbook* workbook, const XlsxStyle& style)
         format_set_rotation(format, int16_t(style.rotation == 255 ? 270 : style.rotation));
     if (style.wrap)
         format_set_text_wrap(format);
+    if (style.shrink)
+        format_set_shrink(format);
     return format;
 }
 

@@ -135,6 +135,7 @@ void CreateTable(XlsxSheet& sheet, int n, int nameHidden, int showExpert)
             frameCell(sheet, {row, first, row, lastColumn}, [name](XlsxStyle& style) {
                 style.horizontal = name ? QStringLiteral("left") : QStringLiteral("center");
                 style.vertical = QStringLiteral("center");
+                style.shrink = name; // a long three-part name stays whole
             });
         }
     }
