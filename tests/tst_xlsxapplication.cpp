@@ -485,7 +485,8 @@ void TestXlsxApplication::fileNames_data()
     QTest::newRow("plain") << QStringLiteral("Группа 1") << QStringList() << QStringLiteral("Группа 1.xlsx");
     QTest::newRow("characters a file name cannot hold")
         << QStringLiteral("a/b\\c:d*e?f\"g<h>i|j\tk") << QStringList() << QStringLiteral("a_b_c_d_e_f_g_h_i_j_k.xlsx");
-    QTest::newRow("spaces around") << QStringLiteral("  x  ") << QStringList() << QStringLiteral("x.xlsx");
+    QTest::newRow("blanks") << QStringLiteral("  Взгляд на члена группы  Иванов И. И.. ") << QStringList()
+                            << QStringLiteral("Взгляд на члена группы Иванов И. И.xlsx");
     QTest::newRow("empty") << QString() << QStringList() << QStringLiteral("Книга.xlsx");
     QTest::newRow("blank") << QStringLiteral("   ") << QStringList() << QStringLiteral("Книга.xlsx");
     QTest::newRow("long") << QString(150, QChar(0x44F)) << QStringList()

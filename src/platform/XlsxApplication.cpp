@@ -164,7 +164,10 @@ QString fileNameOf(const QString& baseName)
     QString name;
     for (const QChar c : baseName)
         name += c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c) ? QLatin1Char('_') : c;
-    name = name.trimmed().left(100).trimmed();
+    // One blank between words, and no dot at the end, which Windows drops from a file name.
+    name = name.simplified().left(100).trimmed();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
     return name.isEmpty() ? QStringLiteral("Книга") : name;
 }
 
