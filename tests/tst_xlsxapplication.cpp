@@ -136,6 +136,7 @@ void TestXlsxApplication::roundTrip()
     s.app->Workbooks().Add(TemplatePath);
     s.app->Run(QStringLiteral("CreateTable"), 3, 0, 1);
     s.range("B5", "B5").setValue(QStringLiteral("Средняя оценка"));
+    s.range("B8", "B8").setValue(QStringLiteral("=HYPERLINK(\"http://example.com\")")); // a comment, not a formula
     ExcelRange header = s.range("C16", "E16");
     header.setValue(QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     header.Font().setBold(true);
@@ -217,6 +218,8 @@ void TestXlsxApplication::roundTrip()
     QVERIFY(
         QRegularExpression(QStringLiteral("<c r=\"C16\"[^>]* t=\"s\"")).match(QString::fromUtf8(sheetXml)).hasMatch());
     QVERIFY(sheetXml.contains("numberStoredAsText=\"1\""));
+    QVERIFY2(!sheetXml.contains("<f>"), "a text that looks like a formula stays a text");
+    QCOMPARE(x.text(8, 2), QStringLiteral("=HYPERLINK(\"http://example.com\")"));
 }
 
 void TestXlsxApplication::workbookOfAnotherProgram()
