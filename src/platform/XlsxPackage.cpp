@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -58,9 +59,9 @@ QByteArray XlsxPackage::read(const QString& name) const
                            : nullptr;
     if (!file)
         throw ExcelError(QStringLiteral("в книге нет части %1").arg(name));
+    const auto close = qScopeGuard([file] { zip_fclose(file); });
     QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
     const zip_int64_t read = zip_fread(file, data.data(), stat.size);
-    zip_fclose(file);
     if (read != zip_int64_t(stat.size))
         throw ExcelError(QStringLiteral("часть %1 повреждена").arg(name));
     return data;

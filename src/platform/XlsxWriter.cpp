@@ -7,6 +7,8 @@
 
 #include <xlsxwriter.h>
 
+#include <memory>
+
 namespace {
 
 lxw_color_t lxwColor(QRgb rgb)
@@ -124,9 +126,12 @@ public:
 
     void write()
     {
-        m_workbook = workbook_new(QFile::encodeName(m_path).constData());
-        if (!m_workbook)
+        // Freed without writing if anything below fails; closing writes the file and frees it.
+        std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> workbook(
+            workbook_new(QFile::encodeName(m_path).constData()), lxw_workbook_free);
+        if (!workbook)
             fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        m_workbook = workbook.get();
         const QByteArray name = m_sheet.name.toUtf8();
         const bool nameFits = workbook_validate_sheet_name(m_workbook, name.constData()) == LXW_NO_ERROR;
         m_worksheet = workbook_add_worksheet(m_workbook, nameFits ? name.constData() : nullptr);
@@ -140,7 +145,7 @@ public:
         if (!m_book.macros.isEmpty())
             check(workbook_set_custom_property_string(m_workbook, "Macros",
                                                       m_book.macros.join(QLatin1Char(';')).toUtf8().constData()));
-        const lxw_error closed = workbook_close(m_workbook);
+        const lxw_error closed = workbook_close(workbook.release());
         if (m_error == LXW_NO_ERROR)
             m_error = closed;
         if (m_error != LXW_NO_ERROR) {

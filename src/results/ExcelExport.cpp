@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -51,23 +52,6 @@ private:
 
     ExcelApplication& m_app;
     int m_uncaught = std::uncaught_exceptions();
-};
-
-// Removes the chart's temporary picture when the scope ends, also on an error.
-class RemoveFileOnExit
-{
-public:
-    explicit RemoveFileOnExit(QString fileName) : m_fileName(std::move(fileName)) {}
-    ~RemoveFileOnExit()
-    {
-        if (QFileInfo::exists(m_fileName) && !QFile::remove(m_fileName))
-            qWarning() << "Temporary picture not removed:" << m_fileName;
-    }
-    RemoveFileOnExit(const RemoveFileOnExit&) = delete;
-    RemoveFileOnExit& operator=(const RemoveFileOnExit&) = delete;
-
-private:
-    QString m_fileName;
 };
 
 QString markText(bool mark)
@@ -159,8 +143,11 @@ void insertChart(ExcelWorksheet& sheet, const Source& source, const QString& pic
     title.Font().setBold(true);
     title.setValue(QStringLiteral("График"));
 
-    // Also a picture the chart left half-written is not left behind.
-    const RemoveFileOnExit removePicture(picturePath);
+    // Removed when the scope ends, also on an error; a picture the chart left half-written is not left behind.
+    const auto removePicture = qScopeGuard([&picturePath] {
+        if (QFileInfo::exists(picturePath) && !QFile::remove(picturePath))
+            qWarning() << "Temporary picture not removed:" << picturePath;
+    });
     source.saveChart(picturePath);
     ExcelPicture picture = sheet.Pictures().Insert(picturePath);
     const QString corner = QStringLiteral("B%1").arg(2 * n + 17);
