@@ -210,7 +210,7 @@ int main(int argc, char* argv[])
     const QString documents = QDir(dir.path()).filePath(QStringLiteral("Documents"));
     QDir(dir.path()).mkpath(QStringLiteral("Templates"));
     KoltraTemplate::writeTemplate(QDir(dir.path()).filePath(QStringLiteral("Templates/Koltra.xlt")));
-    TResult_Form::setExcelFactoryForTesting([&](const QString& name) -> std::unique_ptr<ExcelApplication> {
+    TResult_Form::setExcelFactoryForTesting([&](const QString& name, auto) -> std::unique_ptr<ExcelApplication> {
         return KoltraTemplate::makeApplication(documents, name, [&](const QString&) { ++workbooks; });
     });
     QTimer::singleShot(0, [&] {

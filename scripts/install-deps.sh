@@ -5,9 +5,12 @@ set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
             libxlsxwriter-dev libzip-dev libicu-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
-            qt6-qpa-plugins fonts-dejavu-core)
+            qt6-qpa-plugins fonts-dejavu-core locales python3-openpyxl)
 # Running under a virtual display and looking at windows and workbooks.
-LOOK_PKGS=(xvfb xauth xdotool imagemagick openbox)
+# Looking at workbooks as a user would: printed to PDF by LibreOffice, pages as pictures.
+LOOK_PKGS=(xvfb xauth xdotool imagemagick openbox libreoffice-calc-nogui poppler-utils python3-pil)
+# The workbook must stay valid whatever numeric locale the program runs under: the tests write it under these.
+TEST_LOCALES=(ru_RU.UTF-8 de_DE.UTF-8)
 
 want=("${BUILD_PKGS[@]}")
 if [ "${1:-}" = "--with-display" ]; then
@@ -18,14 +21,26 @@ missing=()
 for p in "${want[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
-echo "Устанавливаю пакеты: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Устанавливаю пакеты: ${missing[*]}"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# "ru_RU.UTF-8" is listed by locale -a as "ru_RU.utf8".
+missing_locales=()
+for l in "${TEST_LOCALES[@]}"; do
+    locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || missing_locales+=("$l")
+done
+if [ ${#missing_locales[@]} -gt 0 ]; then
+    echo "Создаю локали: ${missing_locales[*]}"
+    for l in "${missing_locales[@]}"; do
+        $SUDO sed -i "s/^# *\($l UTF-8\)/\1/" /etc/locale.gen
+        grep -qx "$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    done
+    $SUDO locale-gen >/dev/null
+fi

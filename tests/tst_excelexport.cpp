@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
 
 using F = MemTable::FieldType;
@@ -24,7 +22,8 @@ struct Results
 {
     explicit Results(int n)
     {
-        if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("DB")))
+        if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("DB")) ||
+            !QDir(dir.path()).mkdir(QStringLiteral("Pictures")))
             qFatal("cannot make the program folder");
         db.connect(QDir(dir.path()).filePath(QStringLiteral("DB")));
         table = std::make_unique<MemTable>(db, QStringLiteral("Res_Table"),
@@ -66,9 +65,10 @@ struct Results
         };
     }
 
-    void run() { ExcelExport::run(excel, templatePath(), picturePath(), source); }
+    void run() { ExcelExport::run(excel, templatePath(), pictureFolder(), source); }
     QString templatePath() const { return QDir(dir.path()).filePath(QStringLiteral("Templates/Koltra.xlt")); }
-    QString picturePath() const { return QDir(dir.path()).filePath(QStringLiteral("TmpKoltra.bmp")); }
+    QString pictureFolder() const { return QDir(dir.path()).filePath(QStringLiteral("Pictures")); }
+    bool picturesLeft() const { return !QDir(pictureFolder()).isEmpty(); }
 
     QTemporaryDir dir;
     Database db;
@@ -91,14 +91,14 @@ private slots:
     void emptyGroup();
     void failures_data();
     void failures();
-    void pictureBesideTheProgramUnlessReadOnly();
+    void pictureOfItsOwn();
 };
 
 void TestExcelExport::wholeSequenceForOneMember()
 {
     Results results(1);
     results.run();
-    const QString picture = results.picturePath();
+    const QString picture = results.savedChart;
     const QStringList expected{"Connect",
                                "Workbooks.Add(" + results.templatePath() + ")",
                                "Worksheets.Item(1)",
@@ -155,11 +155,33 @@ void TestExcelExport::wholeSequenceForOneMember()
                                "Picture1.Top = 270",
                                "B19.Left",
                                "Picture1.Left = 48",
+                               // Printing: the headings atop every page, the matrix and the chart on pages of their
+                               // own, at the scale that fits the member table (25 columns of 48 points) to the page's
+                               // width less two margins of 36 points.
+                               "PageSetup.PaperSize = 9",
+                               "PageSetup.Orientation = 2",
+                               "PageSetup.PrintTitleRows = $10:$11",
+                               "HPageBreaks.Add(A14)",
+                               "HPageBreaks.Add(A18)",
+                               "PageSetup.LeftMargin",
+                               "PageSetup.RightMargin",
+                               "PageSetup.TopMargin",
+                               "PageSetup.BottomMargin",
+                               "A10:A11.Height",
+                               "A1:Y1.Width",
+                               "A1:C1.Width",
+                               "A14:A16.Height",
+                               "A1.Width",
+                               "Picture1.Width",
+                               "A18.Height",
+                               "Picture1.Height",
+                               "PageSetup.Zoom = 62",
                                "Visible = true",
                                "Disconnect"};
     QCOMPARE(results.excel.calls, expected);
-    QCOMPARE(results.savedChart, picture);
-    QVERIFY2(!QFileInfo::exists(picture), "the chart's picture is removed after it was inserted");
+    QVERIFY2(QFileInfo(picture).fileName().startsWith("KoltraChart-"), qPrintable(picture));
+    QCOMPARE(QFileInfo(picture).absolutePath(), QFileInfo(results.pictureFolder()).absoluteFilePath());
+    QVERIFY2(!results.picturesLeft(), "the chart's picture is removed after it was inserted");
 }
 
 void TestExcelExport::matrixAndChartOfTwentyMembers()
@@ -202,6 +224,12 @@ void TestExcelExport::matrixAndChartOfTwentyMembers()
     QVERIFY(excel.calls.contains("B57.Top"));
     QVERIFY(excel.calls.contains("Picture1.Top = 840"));
     QVERIFY(excel.calls.contains("Picture1.Left = 48"));
+
+    // The matrix and the chart each start a page; the matrix's 22 rows of 15 points fit one page at this scale.
+    QVERIFY(excel.calls.contains("HPageBreaks.Add(A33)"));
+    QVERIFY(excel.calls.contains("HPageBreaks.Add(A56)"));
+    QVERIFY(excel.calls.contains("A33:A54.Height"));
+    QVERIFY(excel.calls.contains("PageSetup.Zoom = 62"));
 }
 
 void TestExcelExport::memberTableLayouts_data()
@@ -294,8 +322,10 @@ void TestExcelExport::failures_data()
                              << "B26.Value = \"График\"" << true;
     QTest::newRow("picture moved") << "Picture1.Left"
                                    << "B27.Left" << true;
+    QTest::newRow("printing") << "PageSetup"
+                              << "Picture1.Left = 48" << true;
     QTest::newRow("shown") << "Visible"
-                           << "Picture1.Left = 48" << false;
+                           << "PageSetup.Zoom = 62" << false;
 }
 
 // A failing step ends the export: the spreadsheet is still shown with what it got and let go, the result table is
@@ -325,19 +355,39 @@ void TestExcelExport::failures()
     QCOMPARE(calls.value(calls.size() - 1), lastWritten);
     QCOMPARE(results.table->recNo(), 3);
     QVERIFY(!results.table->controlsDisabled());
-    QVERIFY(!QFileInfo::exists(results.picturePath()));
+    QVERIFY2(!results.picturesLeft(), "no chart picture is left behind");
 }
 
-void TestExcelExport::pictureBesideTheProgramUnlessReadOnly()
+// Every export's picture has a name of its own in the temporary folder, so that two copies of the program never
+// write or remove each other's; the template stays below the program's folder.
+void TestExcelExport::pictureOfItsOwn()
 {
+    QCOMPARE(ExcelExport::pictureFolder(), QDir::tempPath());
     QTemporaryDir program;
-    QCOMPARE(ExcelExport::picturePath(program.path()), QDir(program.path()).filePath("TmpKoltra.bmp"));
     QCOMPARE(ExcelExport::templatePath(program.path()), QDir(program.path()).filePath("Templates/Koltra.xlt"));
-    if (geteuid() == 0)
-        QSKIP("the superuser writes into any folder");
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
-    QCOMPARE(ExcelExport::picturePath(program.path()), QDir(QDir::tempPath()).filePath("TmpKoltra.bmp"));
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    Results first(2);
+    Results second(2);
+    QString firstPicture;
+    qint64 secondSize = -1;
+    second.source.saveChart = [&](const QString& fileName) {
+        second.savedChart = fileName;
+        QImage(200, 100, QImage::Format_RGB32).save(fileName, "BMP");
+        secondSize = QFileInfo(fileName).size();
+        // Another export runs from start to end while this one's picture waits in the same folder.
+        first.source.saveChart = [&](const QString& name) {
+            firstPicture = name;
+            QImage(10, 10, QImage::Format_RGB32).save(name, "BMP");
+        };
+        ExcelExport::run(first.excel, first.templatePath(), second.pictureFolder(), first.source);
+        QVERIFY2(QFileInfo::exists(fileName), "the other export left this one's picture alone");
+    };
+    second.run();
+    QVERIFY(!firstPicture.isEmpty() && firstPicture != second.savedChart);
+    QCOMPARE(second.excel.insertedPictureSize, secondSize);
+    QVERIFY2(first.excel.insertedPictureSize > 0 && first.excel.insertedPictureSize < secondSize,
+             "each export inserted its own picture");
+    QVERIFY2(!second.picturesLeft(), "both pictures are removed");
 }
 
 QTEST_GUILESS_MAIN(TestExcelExport)

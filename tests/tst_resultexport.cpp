@@ -2,7 +2,9 @@
 // passes on, the missing template, a failure half-way, and the window as it was afterwards.
 
 #include "app/Settings.h"
+#include "platform/Shell.h"
 #include "platform/XlsxApplication.h"
+#include "platform/XlsxPackage.h"
 #include "results/KoltraTemplate.h"
 #include "results/Result_Frm.h"
 #include "support/RecordingExcel.h"
@@ -10,11 +12,13 @@
 #include "support/TestSupport.h"
 #include "support/XlsxAnchor.h"
 #include "widgets/DataGrid.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/RankGrid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -37,7 +41,7 @@ struct ExportFixture
         group.folder.db().exec(QStringLiteral("update \"GROUP\" set Comments = 'Весенний срез, без выпускников'"));
         QDir(group.folder.path()).mkpath(QStringLiteral("Templates"));
         QFile(templatePath()).open(QIODevice::WriteOnly);
-        TResult_Form::setExcelFactoryForTesting([this](const QString& name) {
+        TResult_Form::setExcelFactoryForTesting([this](const QString& name, auto) {
             documentName = name;
             auto excel = std::make_unique<RecordingExcel>();
             excel->failOn = failOn;
@@ -116,7 +120,8 @@ void TestResultExport::exportsWhatTheWindowShows()
         }
         // The chart went in as a picture file, which is gone again.
         QVERIFY2(fixture.pictureSize > 1000, "the chart was saved before it was inserted");
-        QVERIFY(!QFileInfo::exists(QDir(fixture.group.folder.path()).filePath("TmpKoltra.bmp")));
+        QVERIFY(QDir(fixture.group.folder.path()).entryList({"*.bmp"}).isEmpty());
+        QVERIFY(QDir::temp().entryList({"KoltraChart-*"}).isEmpty());
         QCOMPARE(fixture.calls.mid(fixture.calls.size() - 2), (QStringList{"Visible = true", "Disconnect"}));
 
         // The window as it was.
@@ -210,16 +215,39 @@ void TestResultExport::realWorkbook()
     QVERIFY(QFile::copy(QStringLiteral(KOLTRA_TEMPLATE), fixture.templatePath()));
     QTemporaryDir documents;
     QStringList opened;
-    TResult_Form::setExcelFactoryForTesting([&](const QString& name) -> std::unique_ptr<ExcelApplication> {
-        return KoltraTemplate::makeApplication(documents.path(), name, [&](const QString& path) { opened << path; });
-    });
+    TResult_Form::setExcelFactoryForTesting(
+        [&](const QString& name, std::function<void(const QString&)> saved) -> std::unique_ptr<ExcelApplication> {
+            return KoltraTemplate::makeApplication(documents.path(), name, [&, saved](const QString& path) {
+                opened << path;
+                saved(path);
+            });
+        });
     QString fio;
     QString rank;
+    QString score;
+    QStringList shellOpened;
+    Shell::setHandlerForTesting([&](const QString& path) {
+        shellOpened << path;
+        return true;
+    });
+    const auto restoreShell = qScopeGuard([] { Shell::setHandlerForTesting({}); });
     fixture.group.open([&](TResult_Form* form) {
         fio = form->resTable().valueAt(0, form->resTable().fieldIndex("FIO")).toString();
         rank = form->resTable().valueAt(0, form->resTable().fieldIndex("Rang_C")).toString();
+        score = form->resTable().valueAt(0, form->resTable().fieldIndex("Ball_Cstr")).toString();
+        auto* notice = child<ElidedLabel>(form, "Saved_Label");
+        auto* openFolder = child<QPushButton>(form, "OpenFolder_But");
+        QVERIFY(!notice->isVisible() && !openFolder->isVisible());
         pressExport(form);
         pressExport(form);
+        // The window says where the last workbook is, and opens its folder from the keyboard.
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->fullText(), QStringLiteral("Книга сохранена: ") + QDir::toNativeSeparators(opened.value(1)));
+        QCOMPARE(notice->accessibleName(), notice->fullText());
+        shellOpened.clear();
+        openFolder->setFocus();
+        QTest::keyClick(openFolder, Qt::Key_Space);
+        QCOMPARE(shellOpened, QStringList{documents.path()});
     });
     QVERIFY(fixture.messages.shown.isEmpty());
     const QString first = QDir(documents.path()).filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу.xlsx"));
@@ -229,6 +257,29 @@ void TestResultExport::realWorkbook()
             first, QDir(documents.path()).filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу (2).xlsx"))}));
 
     const XlsxSheet sheet = readXlsxWorkbook(first).sheet;
+    QVERIFY2(QDir::temp().entryList({"KoltraChart-*"}).isEmpty(), "no picture is left in the temporary folder");
+    QVERIFY(QDir(fixture.group.folder.path()).entryList({"*.bmp"}).isEmpty());
+
+    // Numbers are numbers: the list number, ranks, scores with the decimals the window shows, the matrix's titles;
+    // the header block, names and marks stay texts.
+    QCOMPARE(sheet.number(12, 2), std::optional<double>(1));
+    QCOMPARE(sheet.number(12, 14), std::optional<double>(rank.toDouble()));
+    QCOMPARE(sheet.number(12, 16), std::optional<double>(QLocale().toDouble(score)));
+    QCOMPARE(sheet.style(12, 16).numberFormat, QStringLiteral("0.00"));
+    QCOMPARE(sheet.number(18, 3), std::optional<double>(4)); // the rank heading the matrix's first column
+    QCOMPARE(sheet.number(19, 2), std::optional<double>(4));
+    for (const auto& [row, column] : {std::pair{5, 2}, {6, 2}, {8, 2}, {12, 4}, {12, 12}})
+        QVERIFY2(!sheet.number(row, column), qPrintable(sheet.text(row, column)));
+
+    // Ready to print: A4 across, the headings atop every page, the matrix and the chart from new pages, at a scale
+    // that fits the member table's width.
+    QCOMPARE(sheet.page.paperSize, 9);
+    QVERIFY(sheet.page.landscape);
+    QCOMPARE(QPoint(sheet.page.titleFirstRow, sheet.page.titleLastRow), QPoint(10, 11));
+    QCOMPARE(sheet.page.rowBreaks, (QVector<int>{17, 24}));
+    const double printable = (841.9 - 72 * (sheet.page.leftMargin + sheet.page.rightMargin)) * 100 / sheet.page.scale;
+    QVERIFY2(sheet.left(26) <= printable, qPrintable(QString::number(sheet.page.scale)));
+    QVERIFY(sheet.page.scale >= 10 && sheet.page.scale <= 100);
     QCOMPARE(sheet.text(5, 2), QStringLiteral("Общий взгляд на группу"));
     QCOMPARE(sheet.text(6, 2), QStringLiteral("7 «Б» класс"));
     QCOMPARE(sheet.text(8, 2), QStringLiteral("Весенний срез, без выпускников"));

@@ -17,7 +17,13 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
 #include <zip.h>
+
+#include <clocale>
 
 namespace {
 
@@ -100,6 +106,11 @@ private slots:
     void positions_data();
     void positions();
     void pictureOffsets();
+    void validUnderEveryLocale_data();
+    void validUnderEveryLocale();
+    void numbersAsTheUserTypesThem_data();
+    void numbersAsTheUserTypesThem();
+    void printSetup();
 };
 
 void TestXlsxApplication::builtTemplate()
@@ -127,7 +138,8 @@ void TestXlsxApplication::builtTemplate()
         QCOMPARE(pixels(sheet, column), grid);
     QVERIFY(qAbs(grid - sheet.defaultRowHeight() / 0.75) <= 4);
     QVERIFY(8 * grid >= 200);
-    QVERIFY(sheet.landscape);
+    QVERIFY(sheet.page.landscape);
+    QCOMPARE(sheet.page.paperSize, XlsxPageSetup::PaperA4);
 }
 
 void TestXlsxApplication::roundTrip()
@@ -213,10 +225,9 @@ void TestXlsxApplication::roundTrip()
     QCOMPARE(media.size(), 1);
     QCOMPARE(QImage::fromData(package.read(media.first())).size(), QSize(40, 30));
 
-    // Numbers stay texts, without the warning marks on them.
+    // A text that reads as a number became one; texts that only look like numbers carry no warning marks.
     const QByteArray sheetXml = package.read(QStringLiteral("xl/worksheets/sheet1.xml"));
-    QVERIFY(
-        QRegularExpression(QStringLiteral("<c r=\"C16\"[^>]* t=\"s\"")).match(QString::fromUtf8(sheetXml)).hasMatch());
+    QCOMPARE(x.number(16, 3), std::optional<double>(1));
     QVERIFY(sheetXml.contains("numberStoredAsText=\"1\""));
     QVERIFY2(!sheetXml.contains("<f>"), "a text that looks like a formula stays a text");
     QCOMPARE(x.text(8, 2), QStringLiteral("=HYPERLINK(\"http://example.com\")"));
@@ -287,7 +298,7 @@ void TestXlsxApplication::workbookOfAnotherProgram()
         QCOMPARE(sheet.text(1, 1), QStringLiteral("Простой"));
         QCOMPARE(sheet.text(1, 2), QStringLiteral("Жирный текст"));
         QCOMPARE(sheet.text(3, 1), QStringLiteral("Строка"));
-        QCOMPARE(sheet.text(3, 2), QStringLiteral("1.50"));
+        QCOMPARE(sheet.number(3, 2), std::optional<double>(1.5));
         QCOMPARE(sheet.text(3, 3), QStringLiteral("Строка"));
         QCOMPARE(sheet.text(4, 1), QStringLiteral("42"));
         const XlsxStyle& style = sheet.style(1, 2);
@@ -584,6 +595,173 @@ void TestXlsxApplication::pictureOffsets()
     QCOMPARE(anchor.rowOff, 10 * EmuPerPixel);
     QCOMPARE(anchor.col, 2);
     QCOMPARE(anchor.colOff, 4 * EmuPerPixel);
+}
+
+// The workbook and the template are valid whatever numeric locale the program runs under: every number in the
+// package's XML has a decimal point, and the files read back in our reader and in openpyxl, which refuses a comma.
+void TestXlsxApplication::validUnderEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("Russian") << "ru_RU.UTF-8";
+    QTest::newRow("German") << "de_DE.UTF-8";
+}
+
+void TestXlsxApplication::validUnderEveryLocale()
+{
+    QFETCH(QString, locale);
+    const QByteArray before = std::setlocale(LC_ALL, nullptr);
+    const auto restore = qScopeGuard([&before] { std::setlocale(LC_ALL, before.constData()); });
+    QVERIFY2(std::setlocale(LC_ALL, locale.toLatin1().constData()),
+             "the locale is missing: scripts/install-deps.sh makes it");
+
+    Session s;
+    // Named .xlsx here for openpyxl, which goes by the name; the content is the template's.
+    const QString templatePath = s.path(QStringLiteral("Koltra.xlsx"));
+    KoltraTemplate::writeTemplate(templatePath);
+    s.app->Workbooks().Add(templatePath);
+    s.app->Run(QStringLiteral("CreateTable"), 3, 0, 1);
+    s.range("N12", "N12").setValue(QStringLiteral("2"));
+    QImage chart(30, 20, QImage::Format_RGB32);
+    chart.fill(Qt::blue);
+    QVERIFY(chart.save(s.path(QStringLiteral("chart.bmp")), "BMP"));
+    ExcelPicture picture = s.sheet().Pictures().Insert(s.path(QStringLiteral("chart.bmp")));
+    picture.setTop(s.range("B30", "B30").Top() + 3.75); // offsets within the cell
+    picture.setLeft(s.range("B30", "B30").Left() + 3.75);
+    s.sheet().PageSetup().setZoom(73);
+    s.sheet().PageSetup().setPrintTitleRows(QStringLiteral("$10:$11"));
+    s.app->setVisible(true);
+
+    const QRegularExpression decimalComma(QStringLiteral("=\"-?[0-9]+,[0-9]+\""));
+    for (const QString& file : {templatePath, s.app->savedFile()}) {
+        const XlsxPackage package(file);
+        for (const QString& part : package.entries()) {
+            if (!part.endsWith(QLatin1String(".xml")) && !part.endsWith(QLatin1String(".rels")))
+                continue;
+            const QString xml = QString::fromUtf8(package.read(part));
+            const QRegularExpressionMatch comma = decimalComma.match(xml);
+            QVERIFY2(!comma.hasMatch(), qPrintable(part + QStringLiteral(": ") + comma.captured()));
+        }
+        const QString sheetXml = QString::fromUtf8(package.read(QStringLiteral("xl/worksheets/sheet1.xml")));
+        QRegularExpressionMatchIterator widths =
+            QRegularExpression(QStringLiteral(" (width|left|right|top|bottom)=\"([^\"]*)\"")).globalMatch(sheetXml);
+        int numbers = 0;
+        while (widths.hasNext()) {
+            const QString value = widths.next().captured(2);
+            bool ok = false;
+            value.toDouble(&ok);
+            QVERIFY2(ok, qPrintable(value));
+            ++numbers;
+        }
+        QVERIFY(numbers > 4);
+        QCOMPARE(pixels(readXlsxWorkbook(file).sheet, 2), 28);
+    }
+
+    // The system's Python, which Debian's openpyxl belongs to, before any other on the path.
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    QProcess openpyxl;
+    openpyxl.start(python, {QStringLiteral("-c"),
+                            QStringLiteral("import sys, openpyxl\n"
+                                           "for f in sys.argv[1:]:\n"
+                                           "    ws = openpyxl.load_workbook(f).active\n"
+                                           "    print(ws.column_dimensions['B'].width, ws.page_margins.left)\n"),
+                            templatePath, s.app->savedFile()});
+    QVERIFY(openpyxl.waitForFinished(60000));
+    QVERIFY2(openpyxl.exitCode() == 0, openpyxl.readAllStandardError().constData());
+    const QStringList lines = QString::fromUtf8(openpyxl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    for (const QString& line : lines) {
+        const QStringList values = line.split(' ');
+        QCOMPARE(values.size(), 2);
+        const double width = values.at(0).toDouble();
+        QVERIFY2(width > 3 && width < 5, qPrintable(line)); // the grid's columns of 28 pixels
+        QCOMPARE(values.at(1), QStringLiteral("0.5"));
+    }
+}
+
+// A text given to Value becomes a number when it reads as one in the user's locale, as the spreadsheet program
+// does when it is typed; the decimals it was written with stay in view.
+void TestXlsxApplication::numbersAsTheUserTypesThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("numeric");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+
+    QTest::newRow("whole") << "12" << true << 12.0 << "";
+    QTest::newRow("score") << "9,50" << true << 9.5 << "0.00";
+    QTest::newRow("one decimal") << "3,5" << true << 3.5 << "0.0";
+    QTest::newRow("zero") << "0" << true << 0.0 << "";
+    QTest::newRow("negative") << "-3" << true << -3.0 << "";
+    QTest::newRow("point in a Russian locale") << "9.50" << false << 0.0 << "";
+    QTest::newRow("date") << "13.12.2026" << false << 0.0 << "";
+    QTest::newRow("leading zeros") << "007" << false << 0.0 << "";
+    QTest::newRow("group separator") << "1 234" << false << 0.0 << "";
+    QTest::newRow("exponent") << "1e5" << false << 0.0 << "";
+    QTest::newRow("more digits than a number keeps") << "1234567890123456" << false << 0.0 << "";
+    QTest::newRow("formula") << "=1+1" << false << 0.0 << "";
+    QTest::newRow("mark") << "+" << false << 0.0 << "";
+    QTest::newRow("two members on a cell") << "5, 12" << false << 0.0 << "";
+    QTest::newRow("name") << "Иванов Иван" << false << 0.0 << "";
+}
+
+void TestXlsxApplication::numbersAsTheUserTypesThem()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, numeric);
+    QFETCH(double, value);
+    QFETCH(QString, format);
+
+    Session s;
+    s.app->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    s.app->Workbooks().Add(TemplatePath);
+    s.range("C20", "C20").setValue(text);
+    s.sheet().Range(QStringLiteral("D20"), QStringLiteral("E20")).setValue(QStringList{text, text});
+    s.app->setVisible(true);
+
+    const XlsxSheet sheet = readXlsxWorkbook(s.app->savedFile()).sheet;
+    for (int column : {3, 4, 5}) {
+        QCOMPARE(sheet.number(20, column).has_value(), numeric);
+        if (numeric)
+            QCOMPARE(*sheet.number(20, column), value);
+        else
+            QCOMPARE(sheet.text(20, column), text);
+        QCOMPARE(sheet.style(20, column).numberFormat, format);
+    }
+    QVERIFY2(!XlsxPackage(s.app->savedFile()).read(QStringLiteral("xl/worksheets/sheet1.xml")).contains("<f>"),
+             "never a formula");
+}
+
+// The page setup the export makes, read back from the package.
+void TestXlsxApplication::printSetup()
+{
+    Session s;
+    s.app->Workbooks().Add(TemplatePath);
+    ExcelPageSetup page = s.sheet().PageSetup();
+    page.setPaperSize(Excel::xlPaperA4);
+    page.setOrientation(Excel::xlLandscape);
+    page.setPrintTitleRows(QStringLiteral("$10:$11"));
+    page.setZoom(64);
+    s.sheet().HPageBreaks().Add(s.range("A40", "A40"));
+    s.sheet().HPageBreaks().Add(s.range("A20", "A20"));
+    QCOMPARE(page.LeftMargin(), 36.0); // the template's half an inch
+    QCOMPARE(page.TopMargin(), 0.6 * 72);
+    QVERIFY_THROWS_EXCEPTION(ExcelError, page.setZoom(5));
+    QVERIFY_THROWS_EXCEPTION(ExcelError, page.setPrintTitleRows(QStringLiteral("$11:$10")));
+    s.app->setVisible(true);
+
+    const XlsxPageSetup read = readXlsxWorkbook(s.app->savedFile()).sheet.page;
+    QCOMPARE(read.paperSize, 9);
+    QVERIFY(read.landscape);
+    QVERIFY2(!read.fitToPageWidth, "a scale, so that the page breaks hold");
+    QCOMPARE(read.scale, 64);
+    QCOMPARE(QPoint(read.titleFirstRow, read.titleLastRow), QPoint(10, 11));
+    QCOMPARE(read.rowBreaks, (QVector<int>{20, 40}));
+    QCOMPARE(read.leftMargin, 0.5);
 }
 
 QTEST_GUILESS_MAIN(TestXlsxApplication)

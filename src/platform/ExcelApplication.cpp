@@ -113,6 +113,71 @@ double ExcelRange::Left()
     return m_app.rangeLeft(m_sheet, m_rect);
 }
 
+double ExcelRange::Width()
+{
+    return m_app.rangeWidth(m_sheet, m_rect);
+}
+
+double ExcelRange::Height()
+{
+    return m_app.rangeHeight(m_sheet, m_rect);
+}
+
+double ExcelPicture::Width()
+{
+    return m_app.pictureWidth(m_id);
+}
+
+double ExcelPicture::Height()
+{
+    return m_app.pictureHeight(m_id);
+}
+
+void ExcelPageSetup::setPaperSize(int paper)
+{
+    m_app.setPageSetup(m_sheet, ExcelApplication::PageItem::PaperSize, paper);
+}
+
+void ExcelPageSetup::setOrientation(int orientation)
+{
+    m_app.setPageSetup(m_sheet, ExcelApplication::PageItem::Orientation, orientation);
+}
+
+void ExcelPageSetup::setZoom(int percent)
+{
+    m_app.setPageSetup(m_sheet, ExcelApplication::PageItem::Zoom, percent);
+}
+
+void ExcelPageSetup::setPrintTitleRows(const QString& rows)
+{
+    m_app.setPrintTitleRows(m_sheet, rows);
+}
+
+double ExcelPageSetup::LeftMargin()
+{
+    return m_app.pageMargin(m_sheet, ExcelApplication::Margin::Left);
+}
+
+double ExcelPageSetup::RightMargin()
+{
+    return m_app.pageMargin(m_sheet, ExcelApplication::Margin::Right);
+}
+
+double ExcelPageSetup::TopMargin()
+{
+    return m_app.pageMargin(m_sheet, ExcelApplication::Margin::Top);
+}
+
+double ExcelPageSetup::BottomMargin()
+{
+    return m_app.pageMargin(m_sheet, ExcelApplication::Margin::Bottom);
+}
+
+void ExcelHPageBreaks::Add(const ExcelRange& before)
+{
+    m_app.addHPageBreak(m_sheet, before.rect());
+}
+
 void ExcelPicture::setTop(double points)
 {
     m_app.setPictureTop(m_id, points);

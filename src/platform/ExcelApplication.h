@@ -43,6 +43,12 @@ enum Constant
     xlRight = -4152,
     xlCenter = -4108
 };
+enum PageSetupConstant
+{
+    xlPortrait = 1,
+    xlLandscape = 2,
+    xlPaperA4 = 9
+};
 // Colour indices into the workbook's palette; in the standard palette 11 is dark blue and 15 light grey.
 enum ColorIndex
 {
@@ -162,9 +168,11 @@ public:
     void setOrientation(int degrees);
     void setHorizontalAlignment(int alignment);
     void setVerticalAlignment(int alignment);
-    // The position of the range's top left corner on the sheet, in points.
+    // The position of the range's top left corner on the sheet, and its size, in points.
     double Top();
     double Left();
+    double Width();
+    double Height();
 
 private:
     ExcelApplication& m_app;
@@ -178,10 +186,47 @@ public:
     ExcelPicture(ExcelApplication& app, int id) : m_app(app), m_id(id) {}
     void setTop(double points);
     void setLeft(double points);
+    // Its size on the sheet, in points.
+    double Width();
+    double Height();
 
 private:
     ExcelApplication& m_app;
     int m_id;
+};
+
+// How the worksheet prints. Margins are in points.
+class ExcelPageSetup
+{
+public:
+    ExcelPageSetup(ExcelApplication& app, int sheet) : m_app(app), m_sheet(sheet) {}
+    void setPaperSize(int paper);
+    void setOrientation(int orientation);
+    // A print scale in percent; it ends any fitting to pages.
+    void setZoom(int percent);
+    // Rows printed atop every page, as "$10:$11".
+    void setPrintTitleRows(const QString& rows);
+    double LeftMargin();
+    double RightMargin();
+    double TopMargin();
+    double BottomMargin();
+
+private:
+    ExcelApplication& m_app;
+    int m_sheet;
+};
+
+// The worksheet's manual breaks between pages.
+class ExcelHPageBreaks
+{
+public:
+    ExcelHPageBreaks(ExcelApplication& app, int sheet) : m_app(app), m_sheet(sheet) {}
+    // A new page starts at the row of `before`.
+    void Add(const ExcelRange& before);
+
+private:
+    ExcelApplication& m_app;
+    int m_sheet;
 };
 
 class ExcelPictures
@@ -214,6 +259,8 @@ public:
     ExcelRange Range(const ExcelRange& corner1, const ExcelRange& corner2);
     ExcelCells Cells() { return ExcelCells(m_app, m_sheet); }
     ExcelPictures Pictures() { return ExcelPictures(m_app, m_sheet); }
+    ExcelPageSetup PageSetup() { return ExcelPageSetup(m_app, m_sheet); }
+    ExcelHPageBreaks HPageBreaks() { return ExcelHPageBreaks(m_app, m_sheet); }
 
 private:
     ExcelApplication& m_app;
@@ -273,8 +320,30 @@ public:
     virtual void setBorderWeight(int sheet, const CellRect& rect, int border, int weight) = 0;
     virtual double rangeTop(int sheet, const CellRect& rect) = 0;
     virtual double rangeLeft(int sheet, const CellRect& rect) = 0;
+    virtual double rangeWidth(int sheet, const CellRect& rect) = 0;
+    virtual double rangeHeight(int sheet, const CellRect& rect) = 0;
     // Returns the picture's id on the application.
     virtual int insertPicture(int sheet, const QString& fileName) = 0;
     virtual void setPictureTop(int picture, double points) = 0;
     virtual void setPictureLeft(int picture, double points) = 0;
+    virtual double pictureWidth(int picture) = 0;
+    virtual double pictureHeight(int picture) = 0;
+
+    enum class PageItem
+    {
+        PaperSize,
+        Orientation,
+        Zoom
+    };
+    enum class Margin
+    {
+        Left,
+        Right,
+        Top,
+        Bottom
+    };
+    virtual void setPageSetup(int sheet, PageItem item, int value) = 0;
+    virtual void setPrintTitleRows(int sheet, const QString& rows) = 0;
+    virtual double pageMargin(int sheet, Margin margin) = 0;
+    virtual void addHPageBreak(int sheet, const CellRect& before) = 0;
 };

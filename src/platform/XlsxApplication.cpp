@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -159,6 +161,34 @@ int rotationOf(int orientation)
     return orientation;
 }
 
+// What the spreadsheet program makes of a typed text: a number when the text is one as the user's locale writes it
+// (digits, a sign, the locale's decimal separator), shown with the decimals it was typed with. Leading zeros, group
+// separators, exponents and more than 15 digits stay text, so that nothing typed is changed by the conversion.
+struct TypedNumber
+{
+    double value;
+    int decimals;
+};
+
+std::optional<TypedNumber> typedNumber(const QString& text, const QLocale& locale)
+{
+    if (text.isEmpty() || text.size() > 20)
+        return std::nullopt;
+    const QString point = locale.decimalPoint();
+    const QRegularExpression pattern(QStringLiteral("^[+-]?(0|[1-9][0-9]*)(?:%1([0-9]+))?$")
+                                         .arg(QRegularExpression::escape(point)));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch() || match.captured(1).size() + match.captured(2).size() > 15)
+        return std::nullopt;
+    QString plain = text;
+    plain.replace(point, QStringLiteral("."));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return TypedNumber{value, int(match.captured(2).size())};
+}
+
 QString fileNameOf(const QString& baseName)
 {
     QString name;
@@ -298,8 +328,25 @@ void XlsxApplication::setValue(int index, const CellRect& rect, const CellValues
             const QString text = values.shape == CellValues::Shape::Text ? row.value(0)
                                  : c < row.size()                        ? row.at(c)
                                                                          : QStringLiteral("#N/A");
-            s.setText(rect.top + r, rect.left + c, text);
+            setCell(s, rect.top + r, rect.left + c, text);
         }
+    }
+}
+
+void XlsxApplication::setCell(XlsxSheet& s, int row, int column, const QString& text) const
+{
+    const XlsxStyle& style = s.style(row, column);
+    // A cell formatted as text keeps what it is given; a formula is never made of a text.
+    const std::optional<TypedNumber> number =
+        style.numberFormat == QLatin1String("@") ? std::nullopt : typedNumber(text, m_locale);
+    if (!number) {
+        s.setText(row, column, text);
+        return;
+    }
+    s.setNumber(row, column, number->value, text);
+    if (number->decimals > 0 && style.numberFormat.isEmpty()) {
+        const QString format = QStringLiteral("0.") + QString(number->decimals, QLatin1Char('0'));
+        s.changeStyle(CellRect::cell(row, column), [&format](XlsxStyle& changed) { changed.numberFormat = format; });
     }
 }
 
@@ -390,6 +437,18 @@ double XlsxApplication::rangeLeft(int index, const CellRect& rect)
     return sheet(index, rect).left(rect.left);
 }
 
+double XlsxApplication::rangeWidth(int index, const CellRect& rect)
+{
+    const XlsxSheet& s = sheet(index, rect);
+    return s.left(rect.right + 1) - s.left(rect.left);
+}
+
+double XlsxApplication::rangeHeight(int index, const CellRect& rect)
+{
+    const XlsxSheet& s = sheet(index, rect);
+    return s.top(rect.bottom + 1) - s.top(rect.top);
+}
+
 int XlsxApplication::insertPicture(int index, const QString& fileName)
 {
     XlsxSheet& s = sheet(index, CellRect());
@@ -417,4 +476,76 @@ void XlsxApplication::setPictureTop(int id, double points)
 void XlsxApplication::setPictureLeft(int id, double points)
 {
     picture(id).left = points;
+}
+
+// A picture shows at its pixel size, a pixel being three quarters of a point.
+double XlsxApplication::pictureWidth(int id)
+{
+    return picture(id).image.width() * 0.75;
+}
+
+double XlsxApplication::pictureHeight(int id)
+{
+    return picture(id).image.height() * 0.75;
+}
+
+void XlsxApplication::setPageSetup(int index, PageItem item, int value)
+{
+    XlsxPageSetup& page = sheet(index, CellRect()).page;
+    switch (item) {
+    case PageItem::PaperSize:
+        if (value < 1 || value > 118)
+            refuse("PaperSize", "PageSetup", value);
+        page.paperSize = value;
+        break;
+    case PageItem::Orientation:
+        if (value != Excel::xlPortrait && value != Excel::xlLandscape)
+            refuse("Orientation", "PageSetup", value);
+        page.landscape = value == Excel::xlLandscape;
+        break;
+    case PageItem::Zoom:
+        if (value < 10 || value > 400)
+            refuse("Zoom", "PageSetup", value);
+        page.scale = value;
+        page.fitToPageWidth = false;
+        break;
+    }
+}
+
+void XlsxApplication::setPrintTitleRows(int index, const QString& rows)
+{
+    XlsxPageSetup& page = sheet(index, CellRect()).page;
+    if (rows.isEmpty()) {
+        page.titleFirstRow = page.titleLastRow = 0;
+        return;
+    }
+    static const QRegularExpression pattern(QStringLiteral("^\\$?(\\d+):\\$?(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(rows);
+    const int first = match.captured(1).toInt();
+    const int last = match.captured(2).toInt();
+    if (!match.hasMatch() || first < 1 || first > last || last > XlsxSheet::MaxRow)
+        throw ExcelError(QStringLiteral("Не удается установить свойство PrintTitleRows класса PageSetup: неверные "
+                                        "строки \"%1\".")
+                             .arg(rows));
+    page.titleFirstRow = first;
+    page.titleLastRow = last;
+}
+
+double XlsxApplication::pageMargin(int index, Margin margin)
+{
+    const XlsxPageSetup& page = sheet(index, CellRect()).page;
+    const double inches = margin == Margin::Left    ? page.leftMargin
+                          : margin == Margin::Right ? page.rightMargin
+                          : margin == Margin::Top   ? page.topMargin
+                                                    : page.bottomMargin;
+    return inches * 72;
+}
+
+void XlsxApplication::addHPageBreak(int index, const CellRect& before)
+{
+    XlsxPageSetup& page = sheet(index, before).page;
+    if (before.top > 1 && !page.rowBreaks.contains(before.top)) {
+        page.rowBreaks.append(before.top);
+        std::sort(page.rowBreaks.begin(), page.rowBreaks.end());
+    }
 }

@@ -4,6 +4,7 @@
 #include "platform/XlsxSheet.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,8 @@ public:
     XlsxApplication(QString folder, QString baseName, std::function<void(const QString& path)> open);
 
     void setMacro(const QString& name, Macro macro);
+    // The locale a text given to Value is read in when it may be a number; the user's by default.
+    void setLocale(const QLocale& locale) { m_locale = locale; }
     // The file the workbook was saved as; empty before.
     const QString& savedFile() const { return m_savedFile; }
     // The active workbook; null before one was added.
@@ -50,9 +53,17 @@ public:
     void setBorderWeight(int sheet, const CellRect& rect, int border, int weight) override;
     double rangeTop(int sheet, const CellRect& rect) override;
     double rangeLeft(int sheet, const CellRect& rect) override;
+    double rangeWidth(int sheet, const CellRect& rect) override;
+    double rangeHeight(int sheet, const CellRect& rect) override;
     int insertPicture(int sheet, const QString& fileName) override;
     void setPictureTop(int picture, double points) override;
     void setPictureLeft(int picture, double points) override;
+    double pictureWidth(int picture) override;
+    double pictureHeight(int picture) override;
+    void setPageSetup(int sheet, PageItem item, int value) override;
+    void setPrintTitleRows(int sheet, const QString& rows) override;
+    double pageMargin(int sheet, Margin margin) override;
+    void addHPageBreak(int sheet, const CellRect& before) override;
 
 private:
     void checkConnected() const;
@@ -60,10 +71,13 @@ private:
     // The sheet of a call on a range, after checking the call, the sheet and the range.
     XlsxSheet& sheet(int index, const CellRect& rect);
     XlsxPicture& picture(int id);
+    // A text into one cell, made a number as the spreadsheet program would.
+    void setCell(XlsxSheet& sheet, int row, int column, const QString& text) const;
 
     QString m_folder;
     QString m_baseName;
     std::function<void(const QString&)> m_open;
+    QLocale m_locale;
     QHash<QString, Macro> m_macros; // by lower-case name: macro names ignore case
     bool m_connected = false;
     std::optional<XlsxWorkbook> m_book;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -194,9 +195,14 @@ QVector<XlsxStyle> readStyles(const XlsxPackage& package, const QString& name)
     QVector<XlsxStyle> borders;
     struct Xf
     {
-        int font, fill, border;
+        int font, fill, border, numberFormat;
         XlsxStyle alignment;
     };
+    // The built-in number formats a template may use; the others are declared in the part.
+    QHash<int, QString> numberFormats{{1, QStringLiteral("0")},        {2, QStringLiteral("0.00")},
+                                      {3, QStringLiteral("#,##0")},    {4, QStringLiteral("#,##0.00")},
+                                      {9, QStringLiteral("0%")},       {10, QStringLiteral("0.00%")},
+                                      {49, QStringLiteral("@")}};
     QVector<Xf> cellXfs;
     enum class Section
     {
@@ -224,6 +230,8 @@ QVector<XlsxStyle> readStyles(const XlsxPackage& package, const QString& name)
         }
         if (sectionOf(tag) != Section::Other)
             section = sectionOf(tag);
+        else if (tag == u"numFmt")
+            numberFormats.insert(xml.attr(u"numFmtId").toInt(), xml.attr(u"formatCode"));
         else if (section == Section::Fonts && tag == u"font")
             fonts.append(XlsxFont());
         else if (section == Section::Fonts && !fonts.isEmpty()) {
@@ -256,8 +264,8 @@ QVector<XlsxStyle> readStyles(const XlsxPackage& package, const QString& name)
                     border.*member = xml.attr(u"style") == QLatin1String("none") ? QString() : xml.attr(u"style");
             }
         } else if (section == Section::CellXfs && tag == u"xf")
-            cellXfs.append(
-                {xml.attr(u"fontId").toInt(), xml.attr(u"fillId").toInt(), xml.attr(u"borderId").toInt(), {}});
+            cellXfs.append({xml.attr(u"fontId").toInt(), xml.attr(u"fillId").toInt(), xml.attr(u"borderId").toInt(),
+                            xml.attr(u"numFmtId").toInt(), {}});
         else if (section == Section::CellXfs && tag == u"alignment" && !cellXfs.isEmpty()) {
             XlsxStyle& alignment = cellXfs.last().alignment;
             alignment.horizontal =
@@ -278,6 +286,7 @@ QVector<XlsxStyle> readStyles(const XlsxPackage& package, const QString& name)
         style.right = border.right;
         style.top = border.top;
         style.bottom = border.bottom;
+        style.numberFormat = numberFormats.value(xf.numberFormat);
         xfs.append(style);
     }
     return xfs;
@@ -338,16 +347,54 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
             if (cell.style > 0 && cell.style < xfs.size())
                 sheet.setStyle(row, column, xfs.at(cell.style));
             const QString text = cell.type == QLatin1String("s") ? strings.value(cell.value.toInt()) : cell.value;
-            if (!text.isEmpty())
+            bool numeric = false;
+            const double number = cell.value.toDouble(&numeric);
+            if ((cell.type.isEmpty() || cell.type == QLatin1String("n")) && numeric)
+                sheet.setNumber(row, column, number, cell.value);
+            else if (!text.isEmpty())
                 sheet.setText(row, column, text);
         } else if (xml.startOf(u"pageSetUpPr")) {
-            sheet.fitToPageWidth = xml.hasAttr(u"fitToPage") && isTrue(xml.attr(u"fitToPage"));
+            sheet.page.fitToPageWidth = xml.hasAttr(u"fitToPage") && isTrue(xml.attr(u"fitToPage"));
+        } else if (xml.startOf(u"pageMargins")) {
+            XlsxPageSetup& page = sheet.page;
+            for (auto [name, margin] : {std::pair{u"left", &XlsxPageSetup::leftMargin},
+                                        {u"right", &XlsxPageSetup::rightMargin},
+                                        {u"top", &XlsxPageSetup::topMargin},
+                                        {u"bottom", &XlsxPageSetup::bottomMargin}}) {
+                bool ok = false;
+                const double inches = xml.attr(name).toDouble(&ok);
+                if (ok && inches >= 0 && inches < 100)
+                    page.*margin = inches;
+            }
         } else if (xml.startOf(u"pageSetup")) {
-            sheet.landscape = xml.attr(u"orientation") == QLatin1String("landscape");
+            XlsxPageSetup& page = sheet.page;
+            page.landscape = xml.attr(u"orientation") == QLatin1String("landscape");
+            page.paperSize = xml.attr(u"paperSize").toInt();
+            const int scale = xml.attr(u"scale").toInt();
+            page.scale = scale >= 10 && scale <= 400 ? scale : 100;
+        } else if (xml.startOf(u"rowBreaks")) {
+            while (xml.nextTag() && !xml.endOf(u"rowBreaks")) {
+                // A break's id is the last row of a page.
+                if (xml.startOf(u"brk") && xml.attr(u"id").toInt() > 0)
+                    sheet.page.rowBreaks.append(xml.attr(u"id").toInt() + 1);
+            }
         } else if (xml.startOf(u"mergeCell")) {
             const QStringList corners = xml.attr(u"ref").split(QLatin1Char(':'));
             sheet.merge(CellRect::spanning(CellRect::fromA1(corners.first()), CellRect::fromA1(corners.last())));
         }
+    }
+}
+
+// "Лист1!$10:$11" (the sheet's name quoted when it needs to be): the rows printed atop every page.
+void readPrintTitles(const QString& reference, XlsxPageSetup& page)
+{
+    static const QRegularExpression rows(QStringLiteral("!\\$?(\\d+):\\$?(\\d+)(,|$)"));
+    const QRegularExpressionMatch match = rows.match(reference);
+    const int first = match.captured(1).toInt();
+    const int last = match.captured(2).toInt();
+    if (match.hasMatch() && first >= 1 && first <= last && last <= XlsxSheet::MaxRow) {
+        page.titleFirstRow = first;
+        page.titleLastRow = last;
     }
 }
 
@@ -382,11 +429,15 @@ XlsxWorkbook readXlsxWorkbook(const QString& path)
 
     XlsxWorkbook book;
     QString sheetId;
+    QString printTitles;
     EntryReader xml(package, workbookName);
-    while (sheetId.isNull() && xml.nextTag()) {
-        if (xml.startOf(u"sheet")) {
+    while (xml.nextTag()) {
+        if (xml.startOf(u"sheet") && sheetId.isNull()) {
             book.sheet.name = xml.attr(u"name");
             sheetId = xml.attr(u"id");
+        } else if (xml.startOf(u"definedName") && xml.attr(u"name") == QLatin1String("_xlnm.Print_Titles") &&
+                   xml.attr(u"localSheetId").toInt() == 0) {
+            printTitles = xml.readElementText();
         }
     }
     if (sheetId.isNull())
@@ -402,6 +453,7 @@ XlsxWorkbook readXlsxWorkbook(const QString& path)
         readSharedStrings(package, target(parts, u"/sharedStrings", QStringLiteral("xl/sharedStrings.xml")));
     const QVector<XlsxStyle> xfs = readStyles(package, target(parts, u"/styles", QStringLiteral("xl/styles.xml")));
     readSheet(package, sheetName, strings, xfs, book.sheet);
+    readPrintTitles(printTitles, book.sheet.page);
     book.macros = readMacroNames(package, target(root, u"/custom-properties", QStringLiteral("docProps/custom.xml")));
     return book;
 }

@@ -41,7 +41,8 @@ size_t qHash(const XlsxStyle& style, size_t seed)
 {
     return qHashMulti(seed, style.font.name, style.font.size, style.font.bold, style.font.italic,
                       colorKey(style.font.color), colorKey(style.fill), style.left, style.right, style.top,
-                      style.bottom, style.horizontal, style.vertical, style.rotation, style.wrap, style.shrink);
+                      style.bottom, style.horizontal, style.vertical, style.rotation, style.wrap, style.shrink,
+                      style.numberFormat);
 }
 
 int XlsxSheet::columnPixels(double width)
@@ -66,7 +67,22 @@ QString XlsxSheet::text(int row, int column) const
 
 void XlsxSheet::setText(int row, int column, const QString& text)
 {
-    cell(row, column).text = text;
+    XlsxCell& c = cell(row, column);
+    c.text = text;
+    c.number.reset();
+}
+
+void XlsxSheet::setNumber(int row, int column, double number, const QString& text)
+{
+    XlsxCell& c = cell(row, column);
+    c.text = text;
+    c.number = number;
+}
+
+std::optional<double> XlsxSheet::number(int row, int column) const
+{
+    const auto found = m_cells.find({row, column});
+    return found == m_cells.end() ? std::nullopt : found->second.number;
 }
 
 const XlsxStyle& XlsxSheet::style(int row, int column) const
@@ -172,8 +188,10 @@ void XlsxSheet::merge(const CellRect& rect)
     for (auto it = m_cells.lower_bound({rect.top, rect.left}); it != m_cells.end() && it->first.first <= rect.bottom;
          ++it) {
         const auto [row, column] = it->first;
-        if (contains(rect, row, column) && (row != rect.top || column != rect.left))
+        if (contains(rect, row, column) && (row != rect.top || column != rect.left)) {
             it->second.text.clear();
+            it->second.number.reset();
+        }
     }
     m_merges.append(rect);
 }

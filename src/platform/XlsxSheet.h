@@ -48,13 +48,15 @@ struct XlsxStyle
     QString vertical;
     int rotation = 0; // degrees, -90..90, positive reads upwards; 255 stacks the letters
     bool wrap = false;
-    bool shrink = false; // the text shrinks to fit the cell's width
+    bool shrink = false;  // the text shrinks to fit the cell's width
+    QString numberFormat; // the file format's code ("0.00", "@"); empty is the general format
 
     bool operator==(const XlsxStyle& other) const
     {
         return font == other.font && fill == other.fill && left == other.left && right == other.right &&
                top == other.top && bottom == other.bottom && horizontal == other.horizontal &&
-               vertical == other.vertical && rotation == other.rotation && wrap == other.wrap && shrink == other.shrink;
+               vertical == other.vertical && rotation == other.rotation && wrap == other.wrap &&
+               shrink == other.shrink && numberFormat == other.numberFormat;
     }
     bool operator!=(const XlsxStyle& other) const { return !(*this == other); }
 };
@@ -62,8 +64,28 @@ size_t qHash(const XlsxStyle& style, size_t seed = 0);
 
 struct XlsxCell
 {
-    QString text;
-    int style = 0; // into the sheet's style table; 0 is the default look
+    QString text;                // as it was given or read; for a number, its text
+    std::optional<double> number; // a numeric cell
+    int style = 0;               // into the sheet's style table; 0 is the default look
+};
+
+// What the sheet's page setup holds for printing.
+struct XlsxPageSetup
+{
+    static constexpr int PaperA4 = 9; // the file format's paper code
+
+    int paperSize = 0; // 0 leaves the paper to the printer
+    bool landscape = false;
+    bool fitToPageWidth = false; // the content's whole width on one page, the height as it comes
+    int scale = 100;             // percent, when not fitted
+    // Margins in inches, as the file format keeps them.
+    double leftMargin = 0.7;
+    double rightMargin = 0.7;
+    double topMargin = 0.75;
+    double bottomMargin = 0.75;
+    int titleFirstRow = 0; // rows printed atop every page; 0: none
+    int titleLastRow = 0;
+    QVector<int> rowBreaks; // a new page starts at each of these rows
 };
 
 struct XlsxPicture
@@ -89,12 +111,13 @@ public:
     static double widthForPixels(int pixels);
 
     QString name = QStringLiteral("Лист1");
-    // Printing: across the page, and the whole width of the sheet's content on one page.
-    bool landscape = false;
-    bool fitToPageWidth = false;
+    XlsxPageSetup page;
 
     QString text(int row, int column) const;
     void setText(int row, int column, const QString& text);
+    // A numeric cell showing `text` (the number as it was typed or read).
+    void setNumber(int row, int column, double number, const QString& text);
+    std::optional<double> number(int row, int column) const;
     const XlsxStyle& style(int row, int column) const;
     void setStyle(int row, int column, const XlsxStyle& style);
     // Changes the look of every cell of the range, each starting from its own.

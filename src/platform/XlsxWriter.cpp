@@ -1,6 +1,9 @@
 #include "platform/XlsxWriter.h"
 
+#include "platform/CNumericLocale.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QtEndian>
@@ -8,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -95,7 +99,20 @@ lxw_format* makeFormat(lxw_workbook* workbook, const XlsxStyle& style)
         format_set_text_wrap(format);
     if (style.shrink)
         format_set_shrink(format);
+    if (!style.numberFormat.isEmpty())
+        format_set_num_format(format, style.numberFormat.toUtf8().constData());
     return format;
+}
+
+// The name the library opens the file by: on Windows it takes UTF-8 and opens the file by its wide name, elsewhere
+// the file system's own encoding.
+QByteArray libraryFileName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
 }
 
 // The picture as PNG without a resolution: the library sizes a picture by its resolution and takes one it is not
@@ -126,19 +143,18 @@ public:
 
     void write()
     {
+        // The library writes widths, heights and margins with the C library's number formatting.
+        const CNumericLocale decimalPoint;
         // Freed without writing if anything below fails; closing writes the file and frees it.
         std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> workbook(
-            workbook_new(QFile::encodeName(m_path).constData()), lxw_workbook_free);
+            workbook_new(libraryFileName(m_path).constData()), lxw_workbook_free);
         if (!workbook)
             fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         m_workbook = workbook.get();
         const QByteArray name = m_sheet.name.toUtf8();
         const bool nameFits = workbook_validate_sheet_name(m_workbook, name.constData()) == LXW_NO_ERROR;
         m_worksheet = workbook_add_worksheet(m_workbook, nameFits ? name.constData() : nullptr);
-        if (m_sheet.landscape)
-            worksheet_set_landscape(m_worksheet);
-        if (m_sheet.fitToPageWidth)
-            worksheet_fit_to_pages(m_worksheet, 1, 0);
+        writePageSetup();
         writeSizes();
         writeCells();
         writePictures();
@@ -175,6 +191,32 @@ private:
         return format;
     }
 
+    void writePageSetup()
+    {
+        const XlsxPageSetup& page = m_sheet.page;
+        if (page.paperSize > 0 && page.paperSize < 256)
+            worksheet_set_paper(m_worksheet, uint8_t(page.paperSize));
+        if (page.landscape)
+            worksheet_set_landscape(m_worksheet);
+        if (page.fitToPageWidth)
+            worksheet_fit_to_pages(m_worksheet, 1, 0);
+        else if (page.scale != 100)
+            worksheet_set_print_scale(m_worksheet, uint16_t(qBound(10, page.scale, 400)));
+        worksheet_set_margins(m_worksheet, page.leftMargin, page.rightMargin, page.topMargin, page.bottomMargin);
+        if (page.titleFirstRow > 0)
+            check(worksheet_repeat_rows(m_worksheet, lxw_row_t(page.titleFirstRow - 1),
+                                        lxw_row_t(page.titleLastRow - 1)));
+        if (!page.rowBreaks.isEmpty()) {
+            // The library takes the row below each break, counted from 0, in a list that ends with 0.
+            m_rowBreaks.clear();
+            for (const int row : page.rowBreaks)
+                if (row > 1)
+                    m_rowBreaks.push_back(lxw_row_t(row - 1));
+            m_rowBreaks.push_back(0);
+            check(worksheet_set_h_pagebreaks(m_worksheet, m_rowBreaks.data()));
+        }
+    }
+
     void writeSizes()
     {
         const QVector<XlsxSheet::ColumnRun> runs = m_sheet.columnRuns();
@@ -209,7 +251,10 @@ private:
             const XlsxCell first = cellAt(merged.top, merged.left);
             check(worksheet_merge_range(m_worksheet, lxw_row_t(merged.top - 1), lxw_col_t(merged.left - 1),
                                         lxw_row_t(merged.bottom - 1), lxw_col_t(merged.right - 1),
-                                        first.text.toUtf8().constData(), format(first.style)));
+                                        first.number ? "" : first.text.toUtf8().constData(), format(first.style)));
+            // A merged area writes a text; a number goes over its first cell afterwards.
+            if (first.number)
+                writeCell(merged.top, merged.left, first);
             for (int row = merged.top; row <= merged.bottom; ++row)
                 for (int column = merged.left; column <= merged.right; ++column)
                     hidden.insert({row, column});
@@ -222,15 +267,14 @@ private:
             lastColumn = qMax(lastColumn, column);
             if (corners.contains(at))
                 continue;
-            if (hidden.contains(at) || cell.text.isEmpty())
+            if (hidden.contains(at))
                 check(
                     worksheet_write_blank(m_worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), format(cell.style)));
             else
-                check(worksheet_write_string(m_worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
-                                             cell.text.toUtf8().constData(), format(cell.style)));
+                writeCell(row, column, cell);
         }
 #if LXW_VERSION_ID >= 110
-        // Numbers are kept as text on purpose: no warning marks on them.
+        // A text that looks like a number ("007", a typed comment) is kept as text on purpose: no warning marks.
         if (lastRow > 0)
             check(worksheet_ignore_errors(m_worksheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT,
                                           CellRect{1, 1, lastRow, lastColumn}.a1().toLatin1().constData()));
@@ -255,6 +299,18 @@ private:
         }
     }
 
+    void writeCell(int row, int column, const XlsxCell& cell)
+    {
+        const auto r = lxw_row_t(row - 1);
+        const auto c = lxw_col_t(column - 1);
+        if (cell.number)
+            check(worksheet_write_number(m_worksheet, r, c, *cell.number, format(cell.style)));
+        else if (cell.text.isEmpty())
+            check(worksheet_write_blank(m_worksheet, r, c, format(cell.style)));
+        else
+            check(worksheet_write_string(m_worksheet, r, c, cell.text.toUtf8().constData(), format(cell.style)));
+    }
+
     XlsxCell cellAt(int row, int column) const
     {
         const auto found = m_sheet.cells().find({row, column});
@@ -267,6 +323,7 @@ private:
     lxw_worksheet* m_worksheet = nullptr;
     QHash<int, lxw_format*> m_formats;
     QList<QByteArray> m_pictureData; // the library reads the buffers when the book is closed
+    std::vector<lxw_row_t> m_rowBreaks; // and the page breaks
     lxw_error m_error = LXW_NO_ERROR;
 };
 

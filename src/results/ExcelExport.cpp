@@ -5,10 +5,10 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
+#include <QTemporaryFile>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace ExcelExport {
@@ -16,7 +16,13 @@ namespace ExcelExport {
 namespace {
 
 const QString TemplateName = QStringLiteral("Templates/Koltra.xlt");
-const QString PictureName = QStringLiteral("TmpKoltra.bmp");
+// The chart's picture waits under a name of its own, so that two exports at once never share it.
+const QString PictureTemplate = QStringLiteral("KoltraChart-XXXXXX.bmp");
+
+// An A4 page across, in points.
+constexpr double PageWidth = 841.9;
+constexpr double PageHeight = 595.3;
+constexpr int HeadingRow = 10;
 
 // Shows the application with what it holds and lets go of it, when the export ends in any way. An error of its own
 // goes on to the caller only when no other error is already on its way: that one is the one to report.
@@ -136,23 +142,59 @@ void writeMatrix(ExcelWorksheet& sheet, const Source& source, int n)
     }
 }
 
-void insertChart(ExcelWorksheet& sheet, const Source& source, const QString& picturePath, int n)
+ExcelPicture insertChart(ExcelWorksheet& sheet, const Source& source, const QString& pictureFolder, int n)
 {
     ExcelRange title = sheet.Cells().Item(2 * n + 16, 2);
     title.Font().setColorIndex(Excel::DarkBlue);
     title.Font().setBold(true);
     title.setValue(QStringLiteral("График"));
 
-    // Removed when the scope ends, also on an error; a picture the chart left half-written is not left behind.
-    const auto removePicture = qScopeGuard([&picturePath] {
-        if (QFileInfo::exists(picturePath) && !QFile::remove(picturePath))
-            qWarning() << "Temporary picture not removed:" << picturePath;
-    });
+    // The file goes with this object when the scope ends, also on an error, and whatever the chart left in it.
+    QTemporaryFile file(QDir(pictureFolder).filePath(PictureTemplate));
+    if (!file.open())
+        throw ExcelError(QStringLiteral("Не удается создать временный файл рисунка графика в папке \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(pictureFolder), file.errorString()));
+    const QString picturePath = file.fileName();
+    file.close(); // the chart writes it by its name
     source.saveChart(picturePath);
     ExcelPicture picture = sheet.Pictures().Insert(picturePath);
     const QString corner = QStringLiteral("B%1").arg(2 * n + 17);
     picture.setTop(sheet.Range(corner, corner).Top());
     picture.setLeft(sheet.Range(corner, corner).Left());
+    return picture;
+}
+
+// Printing: A4 across; the member table's two heading rows atop every page; the rank matrix and the chart each
+// from a new page. One scale fits the widest of them to the page's width and the matrix and the chart each to one
+// page's height. A scale rather than fitting to pages: the spreadsheet program ignores manual page breaks while
+// it fits a sheet to pages.
+void setUpPrinting(ExcelWorksheet& sheet, int n, int tableLastColumn, ExcelPicture& picture)
+{
+    const auto cell = [&sheet](int row, int column) { return sheet.Cells().Item(row, column); };
+    ExcelPageSetup page = sheet.PageSetup();
+    page.setPaperSize(Excel::xlPaperA4);
+    page.setOrientation(Excel::xlLandscape);
+    page.setPrintTitleRows(QStringLiteral("$%1:$%2").arg(HeadingRow).arg(HeadingRow + 1));
+    sheet.HPageBreaks().Add(cell(n + 13, 1));
+    sheet.HPageBreaks().Add(cell(2 * n + 16, 1));
+
+    // One call a statement, so that the calls reach the spreadsheet in this order.
+    double width = PageWidth - page.LeftMargin();
+    width -= page.RightMargin();
+    double height = PageHeight - page.TopMargin();
+    height -= page.BottomMargin();
+    height -= sheet.Range(cell(HeadingRow, 1), cell(HeadingRow + 1, 1)).Height(); // the titles print atop each page
+    const double tableWidth = sheet.Range(cell(1, 1), cell(1, tableLastColumn)).Width();
+    const double matrixWidth = sheet.Range(cell(1, 1), cell(1, n + 2)).Width();
+    const double matrixHeight = sheet.Range(cell(n + 13, 1), cell(2 * n + 14, 1)).Height();
+    double chartWidth = sheet.Range(cell(1, 1), cell(1, 1)).Width();
+    chartWidth += picture.Width();
+    double chartHeight = sheet.Range(cell(2 * n + 16, 1), cell(2 * n + 16, 1)).Height();
+    chartHeight += picture.Height();
+    const double fit = std::min({1.0, width / std::max({tableWidth, matrixWidth, chartWidth}), height / matrixHeight,
+                                 height / chartHeight});
+    // A little room for the spreadsheet program's own rounding of widths.
+    page.setZoom(std::clamp(int(std::floor(fit * 98)), 10, 100));
 }
 
 } // namespace
@@ -162,12 +204,9 @@ QString templatePath(const QString& programFolder)
     return QDir(programFolder).filePath(TemplateName);
 }
 
-QString picturePath(const QString& programFolder)
+QString pictureFolder()
 {
-    const QFileInfo folder(programFolder);
-    if (folder.isDir() && folder.isWritable())
-        return QDir(programFolder).filePath(PictureName);
-    return QDir(QDir::tempPath()).filePath(PictureName);
+    return QDir::tempPath();
 }
 
 MemberColumns memberColumns(bool nameShown, bool expertShown)
@@ -188,7 +227,7 @@ MemberColumns memberColumns(bool nameShown, bool expertShown)
     return columns;
 }
 
-void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& picturePath, const Source& source)
+void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& pictureFolder, const Source& source)
 {
     const int n = source.resultTable->recordCount();
     ToExcel.Connect();
@@ -206,7 +245,9 @@ void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& 
     ToExcel.Run(QStringLiteral("CreateTable"), n, source.nameShown ? 0 : 1, source.isShowExpert);
     writeMemberTable(sheet, source);
     writeMatrix(sheet, source, n);
-    insertChart(sheet, source, picturePath, n);
+    ExcelPicture chart = insertChart(sheet, source, pictureFolder, n);
+    // The moral score's field is four columns wide.
+    setUpPrinting(sheet, n, memberColumns(source.nameShown, source.isShowExpert == 1).ballM + 3, chart);
 }
 
 } // namespace ExcelExport

@@ -30,9 +30,9 @@ struct Source
 
 // Where the template lies below the program's folder.
 QString templatePath(const QString& programFolder);
-// Where the chart's picture waits to be inserted: beside the program, or in the system's temporary folder when
-// the program's folder cannot be written (an installation owned by the system).
-QString picturePath(const QString& programFolder);
+// Where the chart's picture waits to be inserted, under a name of its own for each export: the system's temporary
+// folder.
+QString pictureFolder();
 
 // The first sheet row of the member table, and the sheet columns of its fields for the four layouts.
 constexpr int FirstMemberRow = 12;
@@ -49,9 +49,10 @@ struct MemberColumns
 };
 MemberColumns memberColumns(bool nameShown, bool expertShown);
 
-// The export after the template was found: starts the application, fills its first sheet from the template, shows
-// the workbook and lets go. Whatever fails after the start, the application is shown with what was written so far
-// and let go, the result table is restored and the chart's picture removed; then the error goes on to the caller.
-void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& picturePath, const Source& source);
+// The export after the template was found: starts the application, fills its first sheet from the template, sets
+// it up for printing, shows the workbook and lets go. Whatever fails after the start, the application is shown
+// with what was written so far and let go, the result table is restored and the chart's picture removed; then the
+// error goes on to the caller.
+void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& pictureFolder, const Source& source);
 
 } // namespace ExcelExport

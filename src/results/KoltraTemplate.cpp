@@ -55,8 +55,12 @@ void writeTemplate(const QString& path)
     book.macros = QStringList{QStringLiteral("CreateTable")};
     XlsxSheet& sheet = book.sheet;
     sheet.name = QStringLiteral("Результаты");
-    sheet.landscape = true;
-    sheet.fitToPageWidth = true;
+    // A4 across with narrow margins; the export sets the scale and the page breaks for what it writes.
+    sheet.page.paperSize = XlsxPageSetup::PaperA4;
+    sheet.page.landscape = true;
+    sheet.page.fitToPageWidth = true;
+    sheet.page.leftMargin = sheet.page.rightMargin = 0.5;
+    sheet.page.topMargin = sheet.page.bottomMargin = 0.6;
     sheet.setDefaultRowHeight(GridRowHeight);
     sheet.setColumnWidth(1, 1, LabelWidth);
     sheet.setColumnWidth(2, GridColumns, GridWidth);

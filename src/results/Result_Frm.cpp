@@ -108,6 +108,7 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     ui->BitBtn1->setToolTip(Export_Action->toolTip());
     connect(ui->BitBtn1, &QPushButton::clicked, Export_Action, &QAction::trigger);
     ErrorDisplay::connectCommand(Export_Action, &QAction::triggered, this, &TResult_Form::Export_ActionExecute);
+    ErrorDisplay::connectCommand(ui->OpenFolder_But, &QPushButton::clicked, this, &TResult_Form::OpenFolder_ButClick);
     createToolBar();
     createPopupMenu();
 

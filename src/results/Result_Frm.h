@@ -60,9 +60,10 @@ public:
     void ShowView(int Index);
 
     QAction* exportAction() const { return Export_Action; }
-    // Makes the spreadsheet application of an export, given the name for its workbook; an empty factory restores
-    // the workbook saved beside the user's documents.
-    using ExcelFactory = std::function<std::unique_ptr<ExcelApplication>(const QString& documentName)>;
+    // Makes the spreadsheet application of an export, given the name for its workbook and what to call with the
+    // saved workbook's path; an empty factory restores the workbook saved in the user's documents.
+    using ExcelFactory = std::function<std::unique_ptr<ExcelApplication>(
+        const QString& documentName, std::function<void(const QString& path)> saved)>;
     static void setExcelFactoryForTesting(ExcelFactory factory);
 
 protected:
@@ -86,6 +87,9 @@ private:
     void Exit_ActionExecute();
     void Export_ActionExecute();
     std::unique_ptr<ExcelApplication> newExcel(const QString& documentName);
+    // The notice below the pages: where the last workbook was saved, with a button that opens its folder.
+    void showSavedWorkbook(const QString& path);
+    void OpenFolder_ButClick();
     void fitSize();
     // The matrix cell of a pair of ranks; false when the ranks do not fall inside the matrix.
     bool rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const;
@@ -101,6 +105,7 @@ private:
     bool FBusy = false;
     int FIsShowNumber = 1;
     int FIsShowExpert = 1;
+    QString m_savedWorkbook;
 
     friend void ExecuteResult_Form(qint32 Group_ID, QWidget* parent);
 };

@@ -39,16 +39,35 @@ void TResult_Form::setExcelFactoryForTesting(ExcelFactory factory)
 
 std::unique_ptr<ExcelApplication> TResult_Form::newExcel(const QString& documentName)
 {
+    // The window says where the workbook is whatever the desktop does with it: an opener reports success as soon as
+    // it starts, even when nothing shows the file.
+    const auto saved = [this](const QString& path) { showSavedWorkbook(path); };
     if (excelFactory())
-        return excelFactory()(documentName);
-    // The workbook opens in the desktop's spreadsheet program; where there is none, the user learns where it is.
-    return KoltraTemplate::makeApplication(documentsFolder(), documentName, [this](const QString& path) {
+        return excelFactory()(documentName, saved);
+    return KoltraTemplate::makeApplication(documentsFolder(), documentName, [this, saved](const QString& path) {
+        saved(path);
         if (!Shell::open(path))
             Messages::information(this, QStringLiteral("Информация"),
                                   QStringLiteral("Книга сохранена в файле\n%1\n\nОткройте ее программой для работы с "
                                                  "электронными таблицами.")
                                       .arg(QDir::toNativeSeparators(path)));
     });
+}
+
+void TResult_Form::showSavedWorkbook(const QString& path)
+{
+    m_savedWorkbook = path;
+    ui->Saved_Label->setFullText(QStringLiteral("Книга сохранена: ") + QDir::toNativeSeparators(path));
+    ui->Saved_Label->show();
+    ui->OpenFolder_But->show();
+}
+
+void TResult_Form::OpenFolder_ButClick()
+{
+    const QString folder = QFileInfo(m_savedWorkbook).absolutePath();
+    if (!Shell::open(folder))
+        Messages::information(this, QStringLiteral("Информация"),
+                              QStringLiteral("Не удалось открыть папку\n%1").arg(QDir::toNativeSeparators(folder)));
 }
 
 void TResult_Form::Export_ActionExecute()
@@ -77,5 +96,5 @@ void TResult_Form::Export_ActionExecute()
     };
 
     const std::unique_ptr<ExcelApplication> ToExcel = newExcel(groupText() + QStringLiteral(" - ") + titleText());
-    ExcelExport::run(*ToExcel, templatePath, ExcelExport::picturePath(programFolder), source);
+    ExcelExport::run(*ToExcel, templatePath, ExcelExport::pictureFolder(), source);
 }

@@ -136,6 +136,16 @@ public:
         record(rect.a1() + QStringLiteral(".Left"));
         return (rect.left - 1) * 48.0;
     }
+    double rangeWidth(int, const CellRect& rect) override
+    {
+        record(rect.a1() + QStringLiteral(".Width"));
+        return rect.columnCount() * 48.0;
+    }
+    double rangeHeight(int, const CellRect& rect) override
+    {
+        record(rect.a1() + QStringLiteral(".Height"));
+        return rect.rowCount() * 15.0;
+    }
     int insertPicture(int, const QString& fileName) override
     {
         record(QStringLiteral("Pictures.Insert(%1)").arg(fileName));
@@ -149,6 +159,36 @@ public:
     void setPictureLeft(int picture, double points) override
     {
         record(QStringLiteral("Picture%1.Left = %2").arg(picture).arg(points));
+    }
+    // Pictures of 480 × 360 points; margins of half an inch.
+    double pictureWidth(int picture) override
+    {
+        record(QStringLiteral("Picture%1.Width").arg(picture));
+        return 480;
+    }
+    double pictureHeight(int picture) override
+    {
+        record(QStringLiteral("Picture%1.Height").arg(picture));
+        return 360;
+    }
+    void setPageSetup(int, PageItem item, int value) override
+    {
+        static const char* const names[] = {"PaperSize", "Orientation", "Zoom"};
+        record(QStringLiteral("PageSetup.%1 = %2").arg(QLatin1String(names[int(item)])).arg(value));
+    }
+    void setPrintTitleRows(int, const QString& rows) override
+    {
+        record(QStringLiteral("PageSetup.PrintTitleRows = ") + rows);
+    }
+    double pageMargin(int, Margin margin) override
+    {
+        static const char* const names[] = {"Left", "Right", "Top", "Bottom"};
+        record(QStringLiteral("PageSetup.%1Margin").arg(QLatin1String(names[int(margin)])));
+        return 36;
+    }
+    void addHPageBreak(int, const CellRect& before) override
+    {
+        record(QStringLiteral("HPageBreaks.Add(%1)").arg(before.a1()));
     }
 
 private:
