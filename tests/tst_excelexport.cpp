@@ -92,6 +92,8 @@ private slots:
     void failures_data();
     void failures();
     void pictureOfItsOwn();
+    void printScale_data();
+    void printScale();
 };
 
 void TestExcelExport::wholeSequenceForOneMember()
@@ -388,6 +390,26 @@ void TestExcelExport::pictureOfItsOwn()
     QVERIFY2(first.excel.insertedPictureSize > 0 && first.excel.insertedPictureSize < secondSize,
              "each export inserted its own picture");
     QVERIFY2(!second.picturesLeft(), "both pictures are removed");
+}
+
+// One scale for the sheet: the member table's width sets it (25 columns of 48 points on 770 points), a wider matrix
+// lowers it to fit its page, but never below half size, where a large matrix prints over several pages.
+void TestExcelExport::printScale_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("the table's width") << 5 << 62;
+    QTest::newRow("the matrix fitted") << 28 << 52;
+    QTest::newRow("the matrix over pages") << 60 << 49;
+}
+
+void TestExcelExport::printScale()
+{
+    QFETCH(int, n);
+    QFETCH(int, zoom);
+    Results results(n);
+    results.run();
+    QCOMPARE(results.excel.calls.filter("PageSetup.Zoom"), QStringList{QStringLiteral("PageSetup.Zoom = %1").arg(zoom)});
 }
 
 QTEST_GUILESS_MAIN(TestExcelExport)

@@ -221,6 +221,9 @@ void TestXlsxApplication::roundTrip()
     QCOMPARE(anchor.colOff, 0);
     QCOMPARE(anchor.rowOff, 0);
     QCOMPARE(anchor.cx, 40 * EmuPerPixel); // one image pixel is one screen pixel
+    QCOMPARE(anchor.cy, 30 * EmuPerPixel);
+    // By its cell and its size, so that no program's column widths stretch it.
+    QCOMPARE(anchor.kind, QStringLiteral("oneCellAnchor"));
     const QStringList media = package.entries().filter(QRegularExpression(QStringLiteral("^xl/media/.")));
     QCOMPARE(media.size(), 1);
     QCOMPARE(QImage::fromData(package.read(media.first())).size(), QSize(40, 30));

@@ -8,7 +8,10 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <QRegularExpression>
+
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <memory>
 #include <vector>
@@ -136,6 +139,56 @@ QByteArray pngAt96Dpi(const QImage& image)
     return png;
 }
 
+// The library anchors a picture by the cells of its corners, computed from the column widths with its own font's
+// digits; a spreadsheet program whose default font is wider then stretches the picture sideways. Anchored by its
+// top left cell and its size instead, a picture keeps its proportions in any program.
+QByteArray anchoredByCellAndSize(const QByteArray& drawing)
+{
+    static const QRegularExpression anchor(QStringLiteral(
+        "<xdr:twoCellAnchor editAs=\"oneCell\">(<xdr:from>.*?</xdr:from>)<xdr:to>.*?</xdr:to>(.*?"
+        "<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"/>.*?)</xdr:twoCellAnchor>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    QString xml = QString::fromUtf8(drawing);
+    xml.replace(anchor, QStringLiteral("<xdr:oneCellAnchor>\\1<xdr:ext cx=\"\\3\" cy=\"\\4\"/>\\2</xdr:oneCellAnchor>"));
+    return xml.toUtf8();
+}
+
+// Rewrites the drawings of a written workbook with anchoredByCellAndSize. Where that fails the file stays as the
+// library wrote it, valid, with pictures anchored by their corners.
+void anchorPicturesByTheirSize(const QString& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(libraryFileName(path).constData(), 0, &error);
+    if (!archive) {
+        qWarning("Pictures left anchored by their corners: the workbook cannot be opened (%d)", error);
+        return;
+    }
+    std::vector<QByteArray> kept; // libzip reads the new parts' buffers when the archive is closed
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        const char* name = zip_get_name(archive, i, 0);
+        zip_stat_t stat;
+        if (!name || !QByteArray(name).startsWith("xl/drawings/drawing") || zip_stat_index(archive, i, 0, &stat) != 0)
+            continue;
+        zip_file_t* file = zip_fopen_index(archive, i, 0);
+        if (!file)
+            continue;
+        QByteArray drawing(qsizetype(stat.size), Qt::Uninitialized);
+        const bool read = zip_fread(file, drawing.data(), stat.size) == zip_int64_t(stat.size);
+        zip_fclose(file);
+        if (!read)
+            continue;
+        kept.push_back(anchoredByCellAndSize(drawing));
+        zip_source_t* source = zip_source_buffer(archive, kept.back().constData(), zip_uint64_t(kept.back().size()), 0);
+        if (source && zip_file_replace(archive, i, source, ZIP_FL_ENC_UTF_8) != 0)
+            zip_source_free(source);
+    }
+    if (zip_close(archive) != 0) {
+        qWarning("Pictures left anchored by their corners: %s", zip_strerror(archive));
+        zip_discard(archive);
+    }
+}
+
 class Writer
 {
 public:
@@ -168,6 +221,8 @@ public:
             QFile::remove(m_path);
             fail(m_error);
         }
+        if (!m_sheet.pictures().isEmpty())
+            anchorPicturesByTheirSize(m_path);
     }
 
 private:

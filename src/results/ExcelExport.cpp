@@ -23,6 +23,8 @@ const QString PictureTemplate = QStringLiteral("KoltraChart-XXXXXX.bmp");
 constexpr double PageWidth = 841.9;
 constexpr double PageHeight = 595.3;
 constexpr int HeadingRow = 10;
+// Below half size the member table's names get too small to read on paper.
+constexpr double MinimumScale = 0.5;
 
 // Shows the application with what it holds and lets go of it, when the export ends in any way. An error of its own
 // goes on to the caller only when no other error is already on its way: that one is the one to report.
@@ -165,9 +167,9 @@ ExcelPicture insertChart(ExcelWorksheet& sheet, const Source& source, const QStr
 }
 
 // Printing: A4 across; the member table's two heading rows atop every page; the rank matrix and the chart each
-// from a new page. One scale fits the widest of them to the page's width and the matrix and the chart each to one
-// page's height. A scale rather than fitting to pages: the spreadsheet program ignores manual page breaks while
-// it fits a sheet to pages.
+// from a new page. A sheet prints at one scale: it fits the member table and the chart to the page's width, and the
+// matrix and the chart each to one page's height. A scale rather than fitting to pages: the spreadsheet program
+// ignores manual page breaks while it fits a sheet to pages.
 void setUpPrinting(ExcelWorksheet& sheet, int n, int tableLastColumn, ExcelPicture& picture)
 {
     const auto cell = [&sheet](int row, int column) { return sheet.Cells().Item(row, column); };
@@ -191,8 +193,11 @@ void setUpPrinting(ExcelWorksheet& sheet, int n, int tableLastColumn, ExcelPictu
     chartWidth += picture.Width();
     double chartHeight = sheet.Range(cell(2 * n + 16, 1), cell(2 * n + 16, 1)).Height();
     chartHeight += picture.Height();
-    const double fit = std::min({1.0, width / std::max({tableWidth, matrixWidth, chartWidth}), height / matrixHeight,
-                                 height / chartHeight});
+    // The member table and the chart set the scale; the matrix is fitted to its page as long as the scale stays
+    // readable, and a larger one prints over several pages at that scale.
+    const double readable = std::min({1.0, width / std::max(tableWidth, chartWidth), height / chartHeight});
+    const double matrixFit = std::min(width / matrixWidth, height / matrixHeight);
+    const double fit = std::min(readable, std::max(matrixFit, MinimumScale));
     // A little room for the spreadsheet program's own rounding of widths.
     page.setZoom(std::clamp(int(std::floor(fit * 98)), 10, 100));
 }
