@@ -47,8 +47,9 @@ Handler& handler()
     return instance;
 }
 
-QMessageBox::StandardButton show(const Request& request, QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton show(Request request, QMessageBox::StandardButton defaultButton)
 {
+    request.defaultButton = defaultButton;
     if (handler())
         return handler()(request);
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
@@ -94,6 +95,12 @@ void error(QWidget* parent, const QString& caption, const QString& text)
 bool question(QWidget* parent, const QString& caption, const QString& text)
 {
     return show({parent, Icon::Question, caption, text, QMessageBox::Yes | QMessageBox::No}, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+bool questionDefaultNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    return show({parent, Icon::Question, caption, text, QMessageBox::Yes | QMessageBox::No}, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 

@@ -30,6 +30,7 @@ struct Request
     QString caption;
     QString text;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton; // what Enter alone answers
 };
 
 // Answers a message box instead of showing it; an empty handler restores real message boxes.
@@ -46,8 +47,10 @@ void inputError(QWidget* parent, const QString& text);
 void plain(QWidget* parent, const QString& caption, const QString& text);
 // Error icon, one OK button.
 void error(QWidget* parent, const QString& caption, const QString& text);
-// Question icon, Yes and No; true for Yes.
+// Question icon, Yes and No; true for Yes. Enter alone answers Yes.
 bool question(QWidget* parent, const QString& caption, const QString& text);
+// The same for a question whose Yes destroys or replaces something: Enter alone answers No.
+bool questionDefaultNo(QWidget* parent, const QString& caption, const QString& text);
 
 // A user's text as a message quotes it: on one line, and cut with "…" past QuotedLimit characters, so that a long
 // name cannot push the buttons off the screen.
