@@ -1,6 +1,7 @@
 // The password cipher: the byte shift, the stored form keyed by the password's length, and code page 1251.
 
 #include "databases/CaesarCipher.h"
+#include "platform/Cp1251.h"
 
 #include <QStringDecoder>
 #include <QTest>

@@ -4,6 +4,7 @@
 #include "databases/DBEdit_Frm.h"
 #include "databases/DB_Frm.h"
 #include "databases/Password_Frm.h"
+#include "platform/Cp1251.h"
 #include "support/TestSupport.h"
 #include "widgets/DataGrid.h"
 

@@ -66,6 +66,9 @@ void TestRtfReader::text_data()
     QTest::newRow("1251 by the document's code page")
         << QByteArray(R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2!})") << QStringLiteral("Привет!");
     QTest::newRow("1251 when nothing names a code page") << QByteArray(R"({\rtf1 \'e0\'e1})") << QStringLiteral("аб");
+    QTest::newRow("1251 alphabet ends, Ё, ё and signs")
+        << QByteArray(R"({\rtf1\ansi\ansicpg1251 \'c0\'df\'e0\'ff \'a8\'b8 \'b9\'97\'ab\'bb})")
+        << QStringLiteral("АЯая Ёё №—«»");
     QTest::newRow("unescaped bytes are in the code page too")
         << QByteArray("{\\rtf1 \xe0\xe1}") << QStringLiteral("аб");
     QTest::newRow("font charsets switch the code page")

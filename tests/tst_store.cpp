@@ -5,6 +5,7 @@
 #include "databases/CaesarCipher.h"
 #include "databases/DbRecords.h"
 #include "people/PeopleRecords.h"
+#include "platform/Cp1251.h"
 #include "store/Database.h"
 #include "store/Dataset.h"
 

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 // The shift cipher of stored passwords: every byte shifted by the key N, modulo 256.
 class TJvCaesarCipher
 {
@@ -26,13 +24,6 @@ private:
     QByteArray FEncoded;
     QByteArray FDecoded;
 };
-
-// Passwords are defined on single-byte code page 1251 text.
-namespace Cp1251 {
-// The text's bytes, or nothing when a character has no place in the code page.
-std::optional<QByteArray> encode(const QString& text);
-QString decode(const QByteArray& bytes);
-} // namespace Cp1251
 
 // The stored form of a password: scrambled with its own length (mod 256) as the key; empty stays empty.
 namespace StoredPassword {

@@ -3,6 +3,7 @@
 #include "app/DataMod.h"
 #include "databases/DbRecords.h"
 #include "databases/Password_Frm.h"
+#include "platform/Cp1251.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"

@@ -4,6 +4,7 @@
 #include "databases/DBEdit_Frm.h"
 #include "databases/DbRecords.h"
 #include "databases/Password_Frm.h"
+#include "platform/Cp1251.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"

@@ -1,5 +1,7 @@
 #include "platform/RtfReader.h"
 
+#include "platform/Cp1251.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
@@ -109,6 +111,9 @@ const QHash<int, int> CharsetCodePages{{0, 1252},   {77, 10000}, {128, 932},  {1
 
 QString decode(const QByteArray& bytes, int codePage)
 {
+    // The instruction's own code page is decoded with our table: Qt without ICU has no converter for it.
+    if (codePage == 1251)
+        return Cp1251::decode(bytes);
     const QByteArray number = QByteArray::number(codePage);
     for (const QByteArray& name :
          {"windows-" + number, "cp" + number, codePage == 10000 ? "macintosh" : "IBM" + number}) {
