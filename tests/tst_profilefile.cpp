@@ -262,9 +262,11 @@ void TestProfileFile::writeInteger()
     QFETCH(QByteArray, after);
 
     writeBytes(filePath(), before);
-    // Not the mode a new file would get, so a replaced file that lost its mode shows.
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QVERIFY(QFile::setPermissions(filePath(), mode));
+    // Not the mode a new file would get, so a replaced file that lost its mode shows. Read back, because Windows
+    // keeps only a read-only mark.
+    QVERIFY(
+        QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QFileDevice::Permissions mode = modeOf(filePath());
 
     ProfileFile profile(filePath());
     profile.writeInteger("Interface", key, value);
@@ -390,6 +392,9 @@ void TestProfileFile::shortWriteIsAFailure()
 
 void TestProfileFile::writableFileInReadOnlyFolderIsWritten()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder's read-only mark does not stop writes into it on Windows");
+#endif
     const QString folder = filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkdir(folder));
     const QString path = QDir(folder).filePath(QStringLiteral("Koltra.ini"));
