@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -153,7 +154,12 @@ class TestInputTestData : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initKoltraResources(); }
+    void initTestCase()
+    {
+        // The main window's placement goes to a test folder, not the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        initKoltraResources();
+    }
 
     void typedScoreIsCheckedAgainstTheBound_data();
     void typedScoreIsCheckedAgainstTheBound();
