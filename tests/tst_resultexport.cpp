@@ -83,6 +83,7 @@ private slots:
     void exportsWhatTheWindowShows();
     void settingsReachTheTableLayout_data();
     void settingsReachTheTableLayout();
+    void enterOnTheFocusedButton();
     void missingTemplate();
     void failureInTheMemberTable();
     void realWorkbook();
@@ -284,6 +285,9 @@ void TestResultExport::realWorkbook()
     QCOMPARE(sheet.text(6, 2), QStringLiteral("7 «Б» класс"));
     QCOMPARE(sheet.text(8, 2), QStringLiteral("Весенний срез, без выпускников"));
     QCOMPARE(sheet.text(6, 1), QStringLiteral("Группа:")); // the template's label
+    // Below the header block: how many raters the view read (raters 1 and 2).
+    QCOMPARE(sheet.text(9, 1), QStringLiteral("Оценщиков:"));
+    QCOMPARE(sheet.number(9, 2), std::optional<double>(2));
     QCOMPARE(sheet.text(12, 2), QStringLiteral("1"));
     QCOMPARE(sheet.text(12, 4), fio);
     QCOMPARE(sheet.text(12, 12), QStringLiteral("+"));
@@ -303,6 +307,23 @@ void TestResultExport::realWorkbook()
     const Anchor anchor = anchorOf(XlsxPackage(first));
     QCOMPARE(anchor.pictures, 1);
     QCOMPARE(QPoint(anchor.col, anchor.row), QPoint(1, 24)); // B25, counted from 0
+}
+
+// Enter on a focused "Экспорт в Excel" exports and leaves the window open; back in the grid, Enter presses OK.
+void TestResultExport::enterOnTheFocusedButton()
+{
+    ExportFixture fixture;
+    fixture.group.open([&](TResult_Form* form) {
+        QPushButton* exportButton = child<QPushButton>(form, "BitBtn1");
+        exportButton->setFocus();
+        QTest::keyClick(exportButton, Qt::Key_Return);
+        QVERIFY2(fixture.calls.contains(QStringLiteral("Visible = true")), "the export ran");
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->result(), 0);
+        form->resultGrid()->setFocus();
+        QTest::keyClick(form->resultGrid(), Qt::Key_Return);
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+    });
 }
 
 QTEST_MAIN(TestResultExport)

@@ -11,9 +11,12 @@
 #include "widgets/DataGrid.h"
 #include "widgets/RankGrid.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -74,6 +77,8 @@ private slots:
     void viewChoice();
     void participantViewRefused();
     void matrix();
+    void membersWithoutScores();
+    void chartMarksApart();
     void chart();
     void chartWithNumbersOnly();
     void errorDuringView();
@@ -221,11 +226,12 @@ void TestResults::participantViewRefused()
         QCOMPARE(form->titleText(), QStringLiteral("Взгляд экспертов на группу"));
         QCOMPARE(rows(form), before);
         QCOMPARE(form->resTable().recNo(), 3);
-        // The non-participant's row has ranks of its own in view 1, so the selection marked it; the refusal keeps it.
-        QVERIFY(mark(form) != markBefore);
-        const QPoint markAfterSelection = mark(form);
+        // No expert rated, so everyone shares rank 1 with the view's zero: the selection stays on that cell, and the
+        // refusal keeps it.
+        QCOMPARE(markBefore, QPoint(3, 3));
+        QCOMPARE(mark(form), markBefore);
         QTest::mouseClick(form->viewButton(2), Qt::LeftButton);
-        QCOMPARE(mark(form), markAfterSelection);
+        QCOMPARE(mark(form), markBefore);
     });
 }
 
@@ -257,29 +263,100 @@ void TestResults::matrix()
 
         QCOMPARE(cellAt(form, 25, 25), QStringLiteral("25")); // best on both: bottom right
         QCOMPARE(cellAt(form, 1, 1), QStringLiteral("1"));    // worst on both: top left
-        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("24")); // shared: the later row wins
-        QCOMPARE(mark(form), QPoint(1, 1));                   // nothing selected yet
+        // A shared cell shows everyone on it, in the order of their numbers; its tip and a screen reader name them.
+        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("23, 24"));
+        QCOMPARE(matrix->cellToolTip(24, 24), QStringLiteral("23 — Член группы 23\n24 — Член группы 24"));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(matrix);
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QCOMPARE(cells->cellAt(23, 23)->text(QAccessible::Name),
+                 QStringLiteral("23 — Член группы 23; 24 — Член группы 24"));
+        QCOMPARE(cells->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("1"));
+        QVERIFY(matrix->cellToolTip(1, 1).isEmpty());
+        // The member selected on opening (the main window's list runs by name, descending) is marked.
+        QCOMPARE(form->resTable().asInteger("NumberInList"), 25);
+        QCOMPARE(mark(form), QPoint(25, 25));
 
         selectRow(form, 22); // member 23
-        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("23"));
         QCOMPARE(mark(form), QPoint(24, 24));
+        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("23, 24"));
         selectRow(form, 4); // member 5: rank 21 on both
         QCOMPARE(mark(form), QPoint(5, 5));
-        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("23")); // what the selection wrote stays
 
-        // A view switch neither moves the mark nor leaves a number behind.
+        // A view switch keeps the mark on the selected member while he has a cell, and marks none when he has not.
         QTest::mouseClick(form->viewButton(0), Qt::LeftButton);
         QCOMPARE(mark(form), QPoint(5, 5));
-        QCOMPARE(cellAt(form, 24, 24), QStringLiteral("24"));
         QTest::mouseClick(form->viewButton(3), Qt::LeftButton); // raters 1 and 2 on member 5: both rank him 21st
-        QCOMPARE(mark(form), QPoint(5, 5));
-        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("2"));
+        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("1, 2"));
         QCOMPARE(cellAt(form, 25, 25), QString());
-        selectRow(form, 2); // a participant without a pass has no ranks: the mark stays
-        QCOMPARE(mark(form), QPoint(5, 5));
-        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("2"));
+        QCOMPARE(mark(form), QPoint(0, 0)); // member 5 took no pass: no place of his own
+        selectRow(form, 2); // a participant without a pass has no ranks either
+        QCOMPARE(mark(form), QPoint(0, 0));
         selectRow(form, 0);
-        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("1"));
+        QCOMPARE(mark(form), QPoint(5, 5));
+        QCOMPARE(cellAt(form, 5, 5), QStringLiteral("1, 2"));
+        // With no cell marked the keys start at the top left cell.
+        QTest::mouseClick(form->viewButton(3), Qt::LeftButton);
+        selectRow(form, 2);
+        QTest::mouseClick(form->viewButton(0), Qt::LeftButton);
+        QCOMPARE(mark(form), QPoint(3, 3)); // member 3: rank 23 on both
+    });
+}
+
+// Members no rater of a view scored are muted with a note, and the footer counts the raters the view read.
+void TestResults::membersWithoutScores()
+{
+    Group g(4);
+    g.setExpert(1, true);
+    g.score(1, 2, 4, 4); // the expert rates member 2 only
+    g.score(2, 1, 2, 2);
+    g.score(2, 3, 1, 1);
+    g.open([](TResult_Form* form) {
+        DataGrid* grid = form->resultGrid();
+        DatasetModel* model = grid->datasetModel();
+        const auto note = [&](int row) {
+            return model->data(model->index(row, TResult_Form::NameColumn), Qt::AccessibleDescriptionRole)
+                .toString();
+        };
+        const QString none = QStringLiteral("Нет оценок в этом взгляде");
+        // View 0: raters 1 and 2; member 4 was scored by nobody and keeps the zero and the last rank.
+        QCOMPARE(grid->footerText(TResult_Form::RangCColumn), QStringLiteral("Оценщиков: 2"));
+        QCOMPARE(note(3), none);
+        QCOMPARE(model->data(model->index(3, TResult_Form::BallCColumn)).toString(), QStringLiteral("0"));
+        for (int row : {0, 1, 2})
+            QCOMPARE(note(row), QString());
+        // View 1: the expert alone, who scored member 2.
+        QTest::mouseClick(form->viewButton(1), Qt::LeftButton);
+        QCOMPARE(grid->footerText(TResult_Form::RangCColumn), QStringLiteral("Оценщиков: 1"));
+        QCOMPARE(note(1), QString());
+        for (int row : {0, 2, 3})
+            QCOMPARE(note(row), none);
+        // The member views note nobody; their count is of the raters whose sheets were ranked.
+        QTest::mouseClick(form->viewButton(3), Qt::LeftButton);
+        QCOMPARE(grid->footerText(TResult_Form::RangCColumn), QStringLiteral("Оценщиков: 2"));
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(note(row), QString());
+    });
+}
+
+// With a whole class of 25 spread over the chart at the window's size on a desktop, no two marks overlap.
+void TestResults::chartMarksApart()
+{
+    Group g(25);
+    for (int rater = 1; rater <= 25; ++rater)
+        for (int rated = 1; rated <= 25; ++rated)
+            g.score(rater, rated, (rated * 19) % 47 + rater % 2, (rated * 29 + 7) % 47 + rater % 3);
+    g.open([](TResult_Form* form) {
+        // The size the window opens at on a 1600 × 1000 desktop (the test's screen is smaller).
+        form->resize(1300, 820);
+        QTest::mouseClick(form->findChild<QTabWidget*>()->tabBar(), Qt::LeftButton, {},
+                          form->findChild<QTabWidget*>()->tabBar()->tabRect(1).center());
+        BubbleChart* chart = form->chart();
+        QVERIFY(chart->isVisible());
+        QCOMPARE(chart->pointCount(), 25);
+        for (int a = 0; a < chart->pointCount(); ++a)
+            for (int b = a + 1; b < chart->pointCount(); ++b)
+                QVERIFY2(!chart->markRect(a).intersects(chart->markRect(b)),
+                         qPrintable(chart->point(a).text + QStringLiteral(" / ") + chart->point(b).text));
     });
 }
 

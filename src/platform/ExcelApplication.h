@@ -41,6 +41,7 @@ enum Constant
     xlContinuous = 1,
     xlThin = 2,
     xlRight = -4152,
+    xlLeft = -4131,
     xlCenter = -4108
 };
 enum PageSetupConstant

@@ -19,7 +19,6 @@ enum : int
     xlAutomatic = -4105,
     xlNone = -4142,
     xlGeneral = 1,
-    xlLeft = -4131,
     xlTop = -4160,
     xlBottom = -4107,
     xlFill = 5,
@@ -124,7 +123,7 @@ template <size_t N> QString alignmentName(const Alignment (&table)[N], int align
 QString horizontalName(int alignment)
 {
     static const Alignment table[] = {{xlGeneral, ""},
-                                      {xlLeft, "left"},
+                                      {Excel::xlLeft, "left"},
                                       {Excel::xlCenter, "center"},
                                       {Excel::xlRight, "right"},
                                       {xlFill, "fill"},

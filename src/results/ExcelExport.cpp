@@ -247,6 +247,19 @@ void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& 
         sheet.Range(name, name).setValue(header[k]);
     }
 
+    if (source.raterCount >= 0) {
+        // Under the template's labels and in their look: what the view's figures rest on.
+        ExcelRange label = sheet.Range(QStringLiteral("A9"), QStringLiteral("A9"));
+        label.setValue(QStringLiteral("Оценщиков:"));
+        label.Font().setBold(true);
+        label.setHorizontalAlignment(Excel::xlRight);
+        ExcelRange count = sheet.Range(QStringLiteral("B9"), QStringLiteral("B9"));
+        count.setValue(QString::number(source.raterCount));
+        count.Font().setBold(true);
+        count.Font().setColorIndex(Excel::DarkBlue);
+        count.setHorizontalAlignment(Excel::xlLeft);
+    }
+
     ToExcel.Run(QStringLiteral("CreateTable"), n, source.nameShown ? 0 : 1, source.isShowExpert);
     writeMemberTable(sheet, source);
     writeMatrix(sheet, source, n);

@@ -20,6 +20,7 @@ struct Source
     QString groupName;
     QString testDate;
     QString comments; // of the group
+    int raterCount = -1; // how many raters the view read, written below the header block; -1: not written
     bool nameShown = true;
     int isShowExpert = 1; // the expert marks are exported when it is 1
     // The text of the rank matrix's cell [column, row]; column 0 holds the row headers.

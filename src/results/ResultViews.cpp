@@ -18,6 +18,12 @@ const QString OneRaterSql =
     QStringLiteral("select TEST.ID_Men , Ball_C as B_C , Ball_M as B_M from TEST where TEST.ID_Group = :Group_ID and "
                    "ID_Test = :Men_ID");
 
+const QString AllRatersCountSql = QStringLiteral(
+    "select count(distinct ID_Test) from TEST where ID_Group = :Group_ID and ID_Men <> ID_Test");
+const QString ExpertRatersCountSql = QStringLiteral(
+    "select count(distinct TEST.ID_Test) from TEST inner join USER on TEST.ID_Test = USER.Men_ID where "
+    "TEST.ID_Group = :Group_ID and IsExpert = 1 and ID_Men <> ID_Test");
+
 QString caption(int view)
 {
     static const QString captions[ViewCount] = {
@@ -192,6 +198,8 @@ void ResultTables::FillResTable(Dataset& menQuery)
 
 void ResultTables::ClearResults()
 {
+    m_raterCount = 0;
+    m_scored.clear();
     const WalkGuard still(Res_Table);
     Res_Table.setInAllRows({{RangC, 0},
                             {RangM, 0},
@@ -205,6 +213,7 @@ void ResultTables::prepareGroupView(int view, qint64 menId)
 {
     m_resultQuery.close();
     m_resultQuery.clearParams();
+    m_view = view;
     switch (view) {
     case ResultViews::GroupView:
         m_resultQuery.setSql(ResultViews::AllRatersSql);
@@ -228,6 +237,13 @@ void ResultTables::CalcGroupView()
     m_resultQuery.open();
     copyScores();
     ResultViews::rankTable(Res_Table);
+    if (m_view == ResultViews::ParticipantView)
+        m_raterCount = m_resultQuery.isEmpty() ? 0 : 1;
+    else
+        m_raterCount = int(m_db.scalar(m_view == ResultViews::ExpertsView ? ResultViews::ExpertRatersCountSql
+                                                                          : ResultViews::AllRatersCountSql,
+                                       {{QStringLiteral("Group_ID"), m_groupId}})
+                               .toLongLong());
 }
 
 void ResultTables::copyScores()
@@ -250,6 +266,7 @@ void ResultTables::copyScores()
         const auto found = rowOf.constFind(m_resultQuery.asInteger(IdMen));
         if (found == rowOf.constEnd())
             continue;
+        m_scored.insert(found.key());
         const double c = m_resultQuery.asFloat(QStringLiteral("B_C"));
         const double m = m_resultQuery.asFloat(QStringLiteral("B_M"));
         values[0][*found] = ResultViews::scoreText(c, locale);
@@ -262,6 +279,7 @@ void ResultTables::copyScores()
 
 void ResultTables::CalcMemberView(qint64 menId, int view)
 {
+    m_view = view;
     Tmp_Table.create();
     const DropOnExit dropTmp(Tmp_Table);
     const WriteBatch batch(m_db);
@@ -289,6 +307,7 @@ void ResultTables::CalcMemberView(qint64 menId, int view)
         m_resultQuery.open();
         if (m_resultQuery.isEmpty())
             continue;
+        ++m_raterCount;
         QVector<QVector<QVariant>> scores;
         scores.reserve(m_resultQuery.recordCount());
         for (m_resultQuery.first(); !m_resultQuery.eof(); m_resultQuery.next()) {

@@ -3,6 +3,7 @@
 #include "store/MemTable.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -44,6 +45,9 @@ inline bool needsParticipant(int view)
 extern const QString AllRatersSql;    // view 0
 extern const QString ExpertRatersSql; // view 1
 extern const QString OneRaterSql;     // views 2 to 4, once per rater
+// How many raters the statements of views 0 and 1 read.
+extern const QString AllRatersCountSql;
+extern const QString ExpertRatersCountSql;
 
 // Competition ranks of scores listed in descending order (nullopt: no score, rank 0). Equal scores share the rank of
 // the first of them and the next different score gets its position: 5, 5, 3 rank 1, 1, 3. The comparison is on the
@@ -91,6 +95,11 @@ public:
     // NumberInList. For a group view 2 the caller has checked that `menId` is a participant.
     void computeView(int view, qint64 menId);
 
+    // What the last view was made of: how many raters' sheets it read, and which members a rater of a group view
+    // (0 to 2) scored; the others show the view's zero without any judgement behind it.
+    int raterCount() const { return m_raterCount; }
+    bool isScored(qint64 menId) const { return m_scored.contains(menId); }
+
 private:
     void copyScores();
 
@@ -99,4 +108,7 @@ private:
     qint64 m_groupId;
     MemTable Res_Table;
     MemTable Tmp_Table;
+    int m_view = -1;
+    int m_raterCount = 0;
+    QSet<qint64> m_scored;
 };

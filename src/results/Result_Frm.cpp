@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDate>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
@@ -60,6 +61,10 @@ QVector<GridColumn> gridColumns()
     }
     columns[TResult_Form::MemberColumn].footerField = QStringLiteral("IsMemberN");
     columns[TResult_Form::ExpertColumn].footerField = QStringLiteral("IsExpertN");
+    // How many raters the view read; the text runs on under the score columns.
+    GridColumn& raters = columns[TResult_Form::RangCColumn];
+    raters.footer = GridColumn::Footer::Text;
+    raters.footerAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     return columns;
 }
 
@@ -116,6 +121,15 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     grid->bind(&m_tables.resTable(), gridColumns(), DataGrid::ColumnSizing::Fill);
     grid->setTitleStyle(QColor(Qt::darkBlue), true);
     grid->setFooterVisible(true);
+    // A member no rater of a group view scored shows the view's zero and last rank; the row says there is nothing
+    // behind them.
+    grid->datasetModel()->setRowNote([this](int row) {
+        MemTable& table = m_tables.resTable();
+        if (FTypeResult < 0 || ResultViews::isMemberView(FTypeResult) || row < 0 || row >= table.recordCount())
+            return QString();
+        const qint64 id = table.valueAt(row, table.fieldIndex(QStringLiteral("ID_Men"))).toLongLong();
+        return m_tables.isScored(id) ? QString() : QStringLiteral("Нет оценок в этом взгляде");
+    });
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
 
@@ -292,18 +306,42 @@ void TResult_Form::ShowView(int Index)
         title += QLatin1Char(' ') + table.asString(QStringLiteral("FIO"));
     ui->TypeResult_Label->setText(title);
 
-    // The busy flag is cleared last, after the table's views have been told of the new rows: that notice must not
-    // move the matrix's mark.
-    FBusy = true;
-    const auto notBusy = qScopeGuard([this] { FBusy = false; });
-    const WalkGuard still(table);
-    ClearResults();
-    if (ResultViews::isMemberView(Index))
-        CalcMemberView(selected, Index);
-    else
-        CalcGroupView();
-    FTypeResult = Index;
-    DrawResults();
+    {
+        // The busy flag is cleared last, after the table's views have been told of the new rows: that notice must
+        // not move the matrix's mark.
+        FBusy = true;
+        const auto notBusy = qScopeGuard([this] { FBusy = false; });
+        const WalkGuard still(table);
+        ClearResults();
+        if (ResultViews::isMemberView(Index))
+            CalcMemberView(selected, Index);
+        else
+            CalcGroupView();
+        FTypeResult = Index;
+        DrawResults();
+    }
+    ui->Result_Grid->setFooterText(RangCColumn, raterCountText());
+    ui->Result_Grid->viewport()->update();
+    markSelectedMember();
+}
+
+QString TResult_Form::raterCountText() const
+{
+    return QStringLiteral("Оценщиков: %1").arg(m_tables.raterCount());
+}
+
+bool TResult_Form::markSelectedMember()
+{
+    MemTable& table = m_tables.resTable();
+    int col = 0;
+    int row = 0;
+    if (table.isEmpty() ||
+        !rankCell(table.asInteger(QStringLiteral("Rang_C")), table.asInteger(QStringLiteral("Rang_M")), col, row)) {
+        ui->Rang_Grid->clearSelection();
+        return false;
+    }
+    ui->Rang_Grid->setSelectedCell(col, row);
+    return true;
 }
 
 void TResult_Form::ClearResults()
@@ -348,6 +386,9 @@ void TResult_Form::DrawResults()
     const int rangM = table.fieldIndex(QStringLiteral("Rang_M"));
     const int ballC = table.fieldIndex(QStringLiteral("Ball_C"));
     const int ballM = table.fieldIndex(QStringLiteral("Ball_M"));
+    // Everyone who stands on a cell, in the order of their numbers: a shared cell shows them all.
+    QMap<std::pair<int, int>, QStringList> numbers;
+    QMap<std::pair<int, int>, QStringList> names;
     int k = 1;
     for (int row = 0; row < table.recordCount(); ++row, ++k) {
         const QString numberText = table.valueAt(row, number).toString();
@@ -364,8 +405,16 @@ void TResult_Form::DrawResults()
         }
         int cellCol = 0;
         int cellRow = 0;
-        if (rankCell(c, m, cellCol, cellRow))
-            matrix->setCell(cellCol, cellRow, numberText);
+        if (rankCell(c, m, cellCol, cellRow)) {
+            numbers[{cellCol, cellRow}] << numberText;
+            names[{cellCol, cellRow}] << numberText + QStringLiteral(" — ") + table.valueAt(row, fio).toString();
+        }
+    }
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        const auto [col, row] = it.key();
+        matrix->setCell(col, row, it->join(QStringLiteral(", ")));
+        if (it->size() > 1)
+            matrix->setCellToolTip(col, row, names.value(it.key()).join(QLatin1Char('\n')));
     }
 }
 
@@ -383,19 +432,11 @@ void TResult_Form::Result_DataSourceDataChange()
 {
     if (FBusy)
         return;
-    MemTable& table = m_tables.resTable();
-    if (table.isEmpty())
+    if (m_tables.resTable().isEmpty())
         return;
-    const qint64 c = table.asInteger(QStringLiteral("Rang_C"));
-    const qint64 m = table.asInteger(QStringLiteral("Rang_M"));
-    if (c == 0 && m == 0)
-        return;
-    int col = 0;
-    int row = 0;
-    if (!rankCell(c, m, col, row))
-        return;
-    ui->Rang_Grid->setCell(col, row, table.asString(QStringLiteral("NumberInList")));
-    ui->Rang_Grid->setSelectedCell(col, row);
+    // Everyone on a shared cell is shown already; the selection only marks it, and a member without a cell leaves
+    // none marked rather than someone else's.
+    markSelectedMember();
 }
 
 void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed)
@@ -418,13 +459,27 @@ void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const 
     painter.setFont(font);
     painter.fillRect(rect, palette.base());
     painter.setPen(palette.color(QPalette::Text));
-    const int width = painter.fontMetrics().horizontalAdvance(text);
+    // Several members on one cell: as many numbers as fit, "…" for the rest (the tip names them all), and a corner
+    // mark so that a shared cell is seen at a glance.
+    const bool shared = !ui->Rang_Grid->cellToolTip(col, row).isEmpty();
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2);
+    const int width = painter.fontMetrics().horizontalAdvance(shown);
     const int top = textTop(painter, rect);
-    painter.drawText(QPoint(rect.left() + (rect.width() - width) / 2, top + painter.fontMetrics().ascent()), text);
+    painter.drawText(QPoint(rect.left() + qMax(1, (rect.width() - width) / 2), top + painter.fontMetrics().ascent()),
+                     shown);
     if (selected) {
         painter.fillRect(rect, palette.highlight());
         painter.setPen(Qt::white);
-        painter.drawText(QPoint(rect.left() + 2, top + painter.fontMetrics().ascent()), text);
+        painter.drawText(QPoint(rect.left() + qMax(1, qMin(2, rect.width() - width)), top + painter.fontMetrics().ascent()),
+                         shown);
+    }
+    if (shared) {
+        const int side = qMax(4, rect.height() / 4);
+        const QPolygon corner{{rect.right() - side + 1, rect.top()}, {rect.right() + 1, rect.top()},
+                              {rect.right() + 1, rect.top() + side}};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(selected ? QColor(Qt::white) : palette.color(QPalette::Text));
+        painter.drawPolygon(corner);
     }
 }
 

@@ -93,6 +93,9 @@ private:
     void fitSize();
     // The matrix cell of a pair of ranks; false when the ranks do not fall inside the matrix.
     bool rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const;
+    // Marks the selected member's cell in the matrix, or no cell when he has none; false then.
+    bool markSelectedMember();
+    QString raterCountText() const;
 
     std::unique_ptr<Ui::TResult_Form> ui;
     ResultTables m_tables;

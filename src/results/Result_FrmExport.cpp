@@ -86,6 +86,7 @@ void TResult_Form::Export_ActionExecute()
     source.groupName = groupText();
     source.testDate = dateText();
     source.comments = Main_DataModule->Group_Query.asString(QStringLiteral("Comments"));
+    source.raterCount = m_tables.raterCount();
     source.nameShown = !ui->Result_Grid->isColumnHidden(NameColumn);
     source.isShowExpert = FIsShowExpert;
     source.rankCell = [grid = ui->Rang_Grid](int column, int row) { return grid->cell(column, row); };

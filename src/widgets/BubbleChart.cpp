@@ -75,6 +75,57 @@ QRect keptInside(QRect rect, const QRect& bounds)
     return rect;
 }
 
+// The place of a mark of `size` for a bubble: straight above it on its leader line when nothing is there, else the
+// first of the places around it, farther and farther out, that covers no mark placed before and no bubble; where
+// every place covers something, the one that covers least. Greedy, in the order of the points: good enough to
+// keep a class's names apart, and the same for the same chart, so a dragged mark keeps its place.
+QRect placeMark(const BubbleChart::Placed& p, const QSize& size, const QRect& bounds, const QVector<QRect>& bubbles,
+                const QVector<QRect>& placed)
+{
+    const auto overlap = [](const QRect& a, const QRect& b) {
+        const QRect common = a.intersected(b);
+        return common.isEmpty() ? qint64(0) : qint64(common.width()) * common.height();
+    };
+    const double cx = p.center.x();
+    const double cy = p.center.y();
+    const int w = size.width();
+    const int h = size.height();
+    Q_ASSERT(w > 0 && h > 0);
+    QRect best;
+    qint64 bestCost = std::numeric_limits<qint64>::max();
+    // Straight above first, then round the bubble in sixteen directions, nearest first.
+    static const QVector<QPointF> directions = [] {
+        QVector<QPointF> found;
+        for (const int step : {0, 8, 4, 12, 2, 6, 10, 14, 1, 3, 5, 7, 9, 11, 13, 15}) {
+            const double angle = -M_PI / 2 + step * M_PI / 8;
+            found.append({std::cos(angle), std::sin(angle)});
+        }
+        return found;
+    }();
+    for (const double reach : {1.0, 0.5, 1.6, 2.4, 3.4, 4.6, 6.0, 8.0}) {
+        const double d = LeaderLength * reach;
+        for (const QPointF& u : directions) {
+            // The mark's centre on the ray, far enough out for the mark to clear the bubble by d.
+            const double mx = cx + u.x() * (p.rx + d + w / 2.0);
+            const double my = cy + u.y() * (p.ry + d + h / 2.0);
+            const QRect mark = keptInside(
+                QRect(QPoint(int(std::lround(mx - w / 2.0)), int(std::lround(my - h / 2.0))), size), bounds);
+            qint64 cost = 0;
+            for (const QRect& other : placed)
+                cost += 1000000 * overlap(mark, other); // another mark is far worse to cover than a bubble
+            for (const QRect& bubble : bubbles)
+                cost += overlap(mark, bubble);
+            if (cost < bestCost) {
+                best = mark;
+                bestCost = cost;
+            }
+            if (cost == 0)
+                return best;
+        }
+    }
+    return best;
+}
+
 // Where the leader line leaves the bubble towards `target`; the target itself when it lies inside the bubble.
 QPointF bubbleEdgeTowards(const QPointF& center, double rx, double ry, const QPointF& target)
 {
@@ -249,24 +300,27 @@ const BubbleChart::Geometry& BubbleChart::geometry() const
     const double xScale = g.plot.width() / (g.x.values.last() - g.x.values.first());
     const double yScale = g.plot.height() / (g.y.values.last() - g.y.values.first());
     g.points.resize(m_entries.size());
+    QVector<QRect> bubbles(m_entries.size());
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries.at(i);
         Placed& p = g.points[i];
         p.center = g.map(e.point.x, e.point.y);
         p.rx = std::abs(e.point.radius) * xScale;
         p.ry = std::abs(e.point.radius) * yScale;
+        bubbles[i] = QRectF(p.center.x() - p.rx, p.center.y() - p.ry, 2 * p.rx, 2 * p.ry).toAlignedRect();
+    }
+    // Marks stay off the axes' labels and titles: right of the left axis and below the top one, where there is room.
+    const int plotLeft = int(g.plot.left());
+    const QRect bounds(plotLeft, int(g.plot.top()), width() - plotLeft, height() - int(g.plot.top()));
+    QVector<QRect> placed;
+    placed.reserve(m_entries.size());
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries.at(i);
+        Placed& p = g.points[i];
         const QSize size(markMetrics.horizontalAdvance(e.point.text) + 2 * MarkPadding,
                          markMetrics.height() + 2 * MarkPadding);
-        QRect mark(QPoint(int(std::lround(p.center.x() - size.width() / 2.0)),
-                          int(std::lround(p.center.y() - p.ry - LeaderLength)) - size.height()),
-                   size);
-        // Above the plot a mark would cover the tick labels; below the bubble it stays readable.
-        const int below = int(std::lround(p.center.y() + p.ry + LeaderLength));
-        if (mark.top() < g.plot.top() && below + size.height() <= height())
-            mark.moveTop(below);
-        // Nor over the left axis's labels and title, where there is room to the right.
-        const int plotLeft = int(g.plot.left());
-        p.defaultMark = keptInside(keptInside(mark, QRect(plotLeft, 0, width() - plotLeft, height())), rect());
+        p.defaultMark = placeMark(p, size, bounds, bubbles, placed);
+        placed.append(p.defaultMark);
         p.mark = keptInside(p.defaultMark.translated(e.markOffset), rect());
     }
     return g;

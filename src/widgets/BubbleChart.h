@@ -106,6 +106,9 @@ private:
         BubblePoint point;
         QPoint markOffset; // from the mark's default place, in pixels
     };
+
+public:
+    // Where a point is drawn at the current size.
     struct Placed
     {
         QPointF center;
@@ -114,6 +117,8 @@ private:
         QRect defaultMark;
         QRect mark;
     };
+
+private:
     struct Geometry
     {
         QRectF plot;

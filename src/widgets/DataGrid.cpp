@@ -141,6 +141,15 @@ void DataGrid::onDatasetChanged(Dataset::Change change)
         m_delegate->setEditorData(editor(), m_delegate->editorIndex());
 }
 
+void DataGrid::setFooterText(int column, const QString& text)
+{
+    if (text.isEmpty())
+        m_footerTexts.remove(column);
+    else
+        m_footerTexts.insert(column, text);
+    updateFooter();
+}
+
 void DataGrid::updateFooter()
 {
     QVector<GridFooter::Cell> cells;
@@ -151,7 +160,8 @@ void DataGrid::updateFooter()
                 cells.append(GridFooter::Cell());
                 break;
             case GridColumn::Footer::Text:
-                cells.append(GridFooter::Cell{column.footerText, column.footerAlignment});
+                cells.append(GridFooter::Cell{m_footerTexts.value(int(cells.size()), column.footerText),
+                                              column.footerAlignment});
                 break;
             case GridColumn::Footer::Sum:
                 // A screen reader hears a sum with its column's title.
@@ -440,8 +450,14 @@ bool DataGrid::viewportEvent(QEvent* event)
         if (index.isValid()) {
             const QString text = m_model->displayText(index.row(), index.column());
             const int room = visualRect(index).width() - 6;
-            if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room) {
-                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+            QStringList tip;
+            if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room)
+                tip << text;
+            const QString note = m_model->rowNote(index.row());
+            if (!note.isEmpty())
+                tip << note;
+            if (!tip.isEmpty()) {
+                QToolTip::showText(help->globalPos(), tip.join(QLatin1Char('\n')), viewport(), visualRect(index));
                 return true;
             }
         }

@@ -4,6 +4,7 @@
 #include "widgets/DatasetModel.h"
 #include "widgets/SortMarkers.h"
 
+#include <QHash>
 #include <QTableView>
 
 #include <functional>
@@ -66,6 +67,8 @@ public:
     void setFooterVisible(bool visible);
     bool isFooterVisible() const { return m_footerVisible; }
     QString footerText(int column) const;
+    // Replaces the footer text of a column whose footer is a text; an empty text gives the column's own back.
+    void setFooterText(int column, const QString& text);
 
     void setCellParams(CellParams params);
     QColor cellBackground(int row, int column) const; // row 0-based
@@ -148,6 +151,7 @@ private:
     double m_scale = 1.0;
     ColumnSizing m_sizing = ColumnSizing::Fixed;
     bool m_footerVisible = false;
+    QHash<int, QString> m_footerTexts;
     bool m_widenToTitles = false;
     bool m_syncing = false;
 };

@@ -64,6 +64,13 @@ QString DatasetModel::displayText(int row, int column) const
     return value.toString();
 }
 
+void DatasetModel::setRowNote(RowNote note)
+{
+    m_rowNote = std::move(note);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 qint64 DatasetModel::sumOf(const QString& field) const
 {
     const int index = m_dataset->fieldIndex(field);
@@ -86,7 +93,11 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return rawValue(index.row(), index.column()).toString();
     case Qt::ToolTipRole:
-        return QVariant(); // the grid shows tips only for texts that do not fit
+        return QVariant(); // the grid shows tips only for texts that do not fit, and the rows' notes
+    case Qt::AccessibleDescriptionRole: {
+        const QString note = rowNote(index.row());
+        return note.isEmpty() ? QVariant() : QVariant(note);
+    }
     case Qt::AccessibleTextRole:
         // A screen reader gets words for the painted check boxes.
         if (column.kind == GridColumn::Kind::CheckBox)

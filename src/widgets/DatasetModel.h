@@ -60,6 +60,9 @@ public:
     // Asked with a typed value (null for an emptied cell) before it is written; false refuses it and the old value
     // stays. recNo is 1 for the first row in the current order; the hook shows its own message.
     using CellCheck = std::function<bool(int recNo, int column, const QVariant& value)>;
+    // A note on a row (row 0-based in the current order), empty for most: the grid shows such a row muted with the
+    // note as its tip, and a screen reader hears the note with each of its cells.
+    using RowNote = std::function<QString(int row)>;
 
     DatasetModel(Dataset* dataset, QVector<GridColumn> columns, QObject* parent = nullptr);
 
@@ -76,6 +79,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     void setCellCheck(CellCheck check) { m_check = std::move(check); }
+    void setRowNote(RowNote note);
+    QString rowNote(int row) const { return m_rowNote ? m_rowNote(row) : QString(); }
     // The first `count` columns are never edited (the grid's fixed columns).
     void setFixedColumns(int count) { m_fixedColumns = count; }
     bool isEditable(int column) const;
@@ -92,6 +97,7 @@ private:
     QVariant rawValue(int row, int column) const;
 
     Dataset* m_dataset;
+    RowNote m_rowNote;
     QVector<GridColumn> m_columns;
     QVector<int> m_fieldIndexes; // column -> field index in the dataset's current result
     int m_rows = 0;

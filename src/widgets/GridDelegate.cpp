@@ -33,6 +33,13 @@ QColor GridDelegate::textColorOn(const QColor& background)
     return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+QColor GridDelegate::mixed(const QColor& color, const QColor& toward, double share)
+{
+    return QColor::fromRgbF(float(color.redF() + (toward.redF() - color.redF()) * share),
+                            float(color.greenF() + (toward.greenF() - color.greenF()) * share),
+                            float(color.blueF() + (toward.blueF() - color.blueF()) * share));
+}
+
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt(option);
@@ -62,8 +69,16 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, opt.widget);
     } else if (!opt.text.isEmpty()) {
         const QRect textRect = opt.rect.adjusted(TextMargin, 0, -TextMargin, 0);
-        painter->setFont(opt.font);
-        painter->setPen(selected ? opt.palette.color(group, QPalette::HighlightedText) : textColorOn(background));
+        // A row with a note is muted: italic, its text a quarter of the way to the background, which keeps it
+        // readable on any row colour.
+        const bool muted = model && !model->rowNote(index.row()).isEmpty();
+        QFont font = opt.font;
+        font.setItalic(muted);
+        painter->setFont(font);
+        QColor pen = selected ? opt.palette.color(group, QPalette::HighlightedText) : textColorOn(background);
+        if (muted && !selected)
+            pen = mixed(pen, background, 0.25);
+        painter->setPen(pen);
         const Qt::Alignment alignment = (opt.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         // A text cut down to the ellipsis alone says less than its clipped beginning.
         QString shown = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width());

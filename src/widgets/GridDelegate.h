@@ -34,6 +34,8 @@ public:
 
     // Black or white, whichever has the greater contrast with `background` (relative luminance).
     static QColor textColorOn(const QColor& background);
+    // `color` moved by `share` (0 … 1) of the way toward `toward`.
+    static QColor mixed(const QColor& color, const QColor& toward, double share);
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -203,14 +203,53 @@ void GridFooter::paintCell(QPainter& painter, int c) const
     if (cell.isEmpty())
         return;
     painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(cell.right(), 0, cell.right(), height() - 1);
+    if (lineAfter(c))
+        painter.drawLine(cell.right(), 0, cell.right(), height() - 1);
     const QString& text = m_cells.at(c).text;
     if (text.isEmpty())
         return;
-    const QRect textRect = cell.adjusted(TextMargin, 1, -TextMargin - 1, 0);
+    const QRect textRect = textArea(c);
     painter.setPen(palette().color(QPalette::ButtonText));
     painter.drawText(textRect, int(m_cells.at(c).alignment | Qt::AlignVCenter),
                      fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+}
+
+int GridFooter::spanEnd(int column) const
+{
+    // A text too long for its cell runs on over the empty cells to its right that scroll with it.
+    const QString& text = m_cells.at(column).text;
+    if (text.isEmpty())
+        return column;
+    const int needed = fontMetrics().horizontalAdvance(text) + 2 * TextMargin + 1;
+    int width = cellRect(column).width();
+    int end = column;
+    for (int next = column + 1; width < needed && next < m_cells.size() &&
+                                (next < m_fixedCount) == (column < m_fixedCount) && m_cells.at(next).text.isEmpty();
+         ++next) {
+        width += cellRect(next).width();
+        end = next;
+    }
+    return end;
+}
+
+bool GridFooter::lineAfter(int column) const
+{
+    for (int c = column; c >= (column < m_fixedCount ? 0 : m_fixedCount); --c) {
+        if (!m_cells.at(c).text.isEmpty())
+            return spanEnd(c) <= column;
+    }
+    return true;
+}
+
+QRect GridFooter::textArea(int column) const
+{
+    QRect area = cellRect(column);
+    for (int next = column + 1; next <= spanEnd(column); ++next) {
+        const QRect cell = cellRect(next);
+        if (!cell.isNull())
+            area.setRight(cell.right());
+    }
+    return area.adjusted(TextMargin, 1, -TextMargin - 1, 0);
 }
 
 bool GridFooter::event(QEvent* event)
@@ -220,8 +259,7 @@ bool GridFooter::event(QEvent* event)
         for (int c = 0; c < m_cells.size(); ++c) {
             const QRect cell = cellRect(c);
             const QString& text = m_cells.at(c).text;
-            if (cell.contains(help->pos()) &&
-                fontMetrics().horizontalAdvance(text) > cell.width() - 2 * TextMargin - 1) {
+            if (cell.contains(help->pos()) && fontMetrics().horizontalAdvance(text) > textArea(c).width()) {
                 QToolTip::showText(help->globalPos(), text, this, cell);
                 return true;
             }

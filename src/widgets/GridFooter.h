@@ -34,6 +34,10 @@ protected:
 
 private:
     void paintCell(QPainter& painter, int column) const;
+    // The last column a text reaches over; whether a column's right line shows (no text runs on across it).
+    int spanEnd(int column) const;
+    bool lineAfter(int column) const;
+    QRect textArea(int column) const;
 
     QPointer<QHeaderView> m_header;
     QVector<Cell> m_cells;

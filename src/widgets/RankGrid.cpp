@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLine>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -53,10 +55,13 @@ void RankGrid::setCounts(int colCount, int rowCount)
             cells[row * colCount + col] = std::move(m_cells[row * m_colCount + col]);
     }
     m_cells = std::move(cells);
+    m_toolTips.clear();
     m_colCount = colCount;
     m_rowCount = rowCount;
-    m_selectedCol = qBound(1, m_selectedCol, qMax(1, m_colCount - 1));
-    m_selectedRow = qBound(1, m_selectedRow, qMax(1, m_rowCount - 1));
+    if (hasSelection()) {
+        m_selectedCol = qBound(1, m_selectedCol, qMax(1, m_colCount - 1));
+        m_selectedRow = qBound(1, m_selectedRow, qMax(1, m_rowCount - 1));
+    }
     updateScrollBars();
     viewport()->update();
     if (QAccessible::isActive()) {
@@ -87,7 +92,40 @@ void RankGrid::clearBody()
         for (int col = 1; col < m_colCount; ++col)
             m_cells[row * m_colCount + col].clear();
     }
+    m_toolTips.clear();
     viewport()->update();
+}
+
+QString RankGrid::cellToolTip(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount)
+        return {};
+    return m_toolTips.value(row * m_colCount + col);
+}
+
+void RankGrid::setCellToolTip(int col, int row, const QString& text)
+{
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount)
+        return;
+    if (text.isEmpty())
+        m_toolTips.remove(row * m_colCount + col);
+    else
+        m_toolTips.insert(row * m_colCount + col, text);
+}
+
+bool RankGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint at = cellAt(help->pos());
+        const QString tip = cellToolTip(at.x(), at.y());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(at.x(), at.y()));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void RankGrid::setCellSize(const QSize& size)
@@ -115,6 +153,15 @@ void RankGrid::setSelectedCell(int col, int row)
 {
     moveSelection(col, row);
     scrollTo(m_selectedCol, m_selectedRow);
+}
+
+void RankGrid::clearSelection()
+{
+    if (!hasSelection())
+        return;
+    viewport()->update(cellRect(m_selectedCol, m_selectedRow).adjusted(-1, -1, 1, 1));
+    m_selectedCol = 0;
+    m_selectedRow = 0;
 }
 
 void RankGrid::setDrawCellHandler(DrawCellHandler handler)
@@ -206,7 +253,8 @@ void RankGrid::moveSelection(int col, int row)
     row = qBound(1, row, qMax(1, m_rowCount - 1));
     if (col == m_selectedCol && row == m_selectedRow)
         return;
-    viewport()->update(cellRect(m_selectedCol, m_selectedRow).adjusted(-1, -1, 1, 1));
+    if (hasSelection())
+        viewport()->update(cellRect(m_selectedCol, m_selectedRow).adjusted(-1, -1, 1, 1));
     m_selectedCol = col;
     m_selectedRow = row;
     viewport()->update(cellRect(m_selectedCol, m_selectedRow).adjusted(-1, -1, 1, 1));
@@ -225,7 +273,7 @@ void RankGrid::selectByUser(int col, int row)
 
 void RankGrid::notifyAccessibleSelection()
 {
-    if (!QAccessible::isActive() || m_selectedCol >= m_colCount || m_selectedRow >= m_rowCount)
+    if (!QAccessible::isActive() || !hasSelection() || m_selectedCol >= m_colCount || m_selectedRow >= m_rowCount)
         return;
     const int child = m_selectedRow * m_colCount + m_selectedCol;
     if (hasFocus()) {
@@ -308,7 +356,7 @@ void RankGrid::paintEvent(QPaintEvent* event)
     painter.drawLine(cellRect(0, 0).right() + 1, 0, cellRect(0, 0).right() + 1, bottom);
     painter.drawLine(0, cellRect(0, 0).bottom() + 1, right, cellRect(0, 0).bottom() + 1);
 
-    if (hasFocus() && isCellVisible(m_selectedCol, m_selectedRow)) {
+    if (hasFocus() && hasSelection() && isCellVisible(m_selectedCol, m_selectedRow)) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
         option.rect = cellRect(m_selectedCol, m_selectedRow).adjusted(1, 1, -1, -1);
@@ -330,6 +378,12 @@ void RankGrid::mousePressEvent(QMouseEvent* event)
 void RankGrid::keyPressEvent(QKeyEvent* event)
 {
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    // Home, End, the arrows and the page keys.
+    if (!hasSelection() && event->key() >= Qt::Key_Home && event->key() <= Qt::Key_PageDown) {
+        selectByUser(1, 1); // the keys start from the top left cell
+        event->accept();
+        return;
+    }
     const int lastCol = m_colCount - 1;
     const int lastRow = m_rowCount - 1;
     int col = m_selectedCol;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -39,19 +40,27 @@ public:
 
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
-    // Empties every cell outside the fixed row and column.
+    // Empties every cell outside the fixed row and column, their tips included.
     void clearBody();
+    // A tip for a cell, shown when the pointer rests on it and read by a screen reader with the cell; for a cell
+    // whose text cannot say it all (several members on one cell).
+    QString cellToolTip(int col, int row) const;
+    void setCellToolTip(int col, int row, const QString& text);
 
     // The size of one cell without its grid line, in pixels. By default 20 × 20 design pixels scaled to the font,
     // and never too small for a bold two-digit number; a size set here stays as set.
     QSize cellSize() const { return m_cellSize; }
     void setCellSize(const QSize& size);
 
+    // 0, 0 while no cell is selected.
     int selectedCol() const { return m_selectedCol; }
     int selectedRow() const { return m_selectedRow; }
+    bool hasSelection() const { return m_selectedCol > 0 && m_selectedRow > 0; }
     // Scrolls the cell into view; a fixed cell or one outside the grid is moved to the nearest body cell.
     // Emits no signal: that is for the user's choices.
     void setSelectedCell(int col, int row);
+    // No cell is selected until the program or the user selects one (the keys then start at the top left cell).
+    void clearSelection();
 
     void setDrawCellHandler(DrawCellHandler handler);
 
@@ -76,6 +85,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     int firstVisibleCol() const;
@@ -95,7 +105,8 @@ private:
 
     int m_colCount = 1;
     int m_rowCount = 1;
-    QVector<QString> m_cells; // row by row
+    QVector<QString> m_cells;     // row by row
+    QHash<int, QString> m_toolTips; // by the index into m_cells
     QSize m_cellSize;
     bool m_cellSizeSet = false;
     int m_selectedCol = 1;

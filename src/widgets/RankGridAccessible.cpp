@@ -27,9 +27,15 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    // A cell with a tip (several members on it) is read by its tip, which names them all.
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name && isValid() ? m_grid->cell(m_col, m_row) : QString();
+        if (!isValid())
+            return {};
+        const QString tip = m_grid->cellToolTip(m_col, m_row);
+        if (t == QAccessible::Name)
+            return tip.isEmpty() ? m_grid->cell(m_col, m_row) : QString(tip).replace(QLatin1Char('\n'), QStringLiteral("; "));
+        return t == QAccessible::Description ? tip : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override

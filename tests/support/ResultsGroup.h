@@ -43,6 +43,11 @@ struct Group
         folder.db().exec(QStringLiteral("update USER set IsMember = :m, IsMemberN = :m where NumberInList = :n"),
                          {{QStringLiteral("m"), int(member)}, {QStringLiteral("n"), number}});
     }
+    void setExpert(int number, bool expert)
+    {
+        folder.db().exec(QStringLiteral("update USER set IsExpert = :e, IsExpertN = :e where NumberInList = :n"),
+                         {{QStringLiteral("e"), int(expert)}, {QStringLiteral("n"), number}});
+    }
     // The main window's lists as they stand when the user opens the results.
     void list(qint32 dbId = 1, qint32 groupId = GroupId)
     {
