@@ -138,18 +138,27 @@ void TestInstruction::closing()
 
 void TestInstruction::unreadableFileThrowsWithoutWindow_data()
 {
-    QTest::addColumn<bool>("folderInItsPlace");
-    QTest::newRow("missing") << false;
-    QTest::newRow("a folder in its place") << true;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("messageStart");
+    QTest::newRow("missing") << 0 << "Не удается открыть файл инструкции \"%1\": ";
+    QTest::newRow("a folder in its place") << 1 << "Не удается открыть файл инструкции \"%1\": ";
+    // 17 MB of no use as an instruction: refused before a byte of it is read.
+    QTest::newRow("too large") << 2 << "Файл инструкции \"%1\" слишком велик: %2 МБ. Допускается не более 16 МБ";
 }
 
 void TestInstruction::unreadableFileThrowsWithoutWindow()
 {
-    QFETCH(bool, folderInItsPlace);
+    QFETCH(int, kind);
+    QFETCH(QString, messageStart);
     Fixture f;
     QVERIFY(QFile::remove(f.path));
-    if (folderInItsPlace)
+    if (kind == 1)
         QVERIFY(QDir().mkdir(f.path));
+    if (kind == 2) {
+        QFile large(f.path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(17 * 1024 * 1024)); // sparse: no disk taken
+    }
     bool shown = false;
     QTimer::singleShot(0, [&] {
         if (auto* form = shownWindow<TInstr_Form>()) {
@@ -163,8 +172,10 @@ void TestInstruction::unreadableFileThrowsWithoutWindow()
     } catch (const std::runtime_error& error) {
         message = QString::fromUtf8(error.what());
     }
-    QVERIFY2(message.startsWith(QStringLiteral("Не удается открыть файл инструкции \"%1\": ").arg(f.path)),
-             qPrintable(message));
+    QString expected = messageStart.arg(QDir::toNativeSeparators(f.path));
+    if (kind == 2)
+        expected = expected.arg(QLocale().toString(17.0, 'f', 1));
+    QVERIFY2(message.startsWith(expected), qPrintable(message));
     QCoreApplication::processEvents();
     QVERIFY(!shown);
 }

@@ -56,6 +56,7 @@ private slots:
     void damagedInput();
     void everyTruncationEnds();
     void shippedInstruction();
+    void manyShortParagraphs();
 };
 
 void TestRtfReader::text_data()
@@ -236,6 +237,25 @@ void TestRtfReader::shippedInstruction()
     QVERIFY(body.fontWeight() < QFont::Bold);
     QVERIFY(heading.fontPointSize() > body.fontPointSize());
     QVERIFY(formatAt(document, QStringLiteral("Одинаковы")).fontWeight() >= QFont::Bold);
+}
+
+// A document of many short paragraphs: the HTML grows with the document, not with a style per paragraph, and the
+// text document takes it whole.
+void TestRtfReader::manyShortParagraphs()
+{
+    QByteArray rtf = R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Arial;}}\f0\fs24 )";
+    for (int k = 0; k < 20000; ++k)
+        rtf += k % 100 == 0 ? QByteArray(R"(\pard\qc\b \'c0\b0\par )") : QByteArray(R"(\'e0\par )");
+    rtf += '}';
+    const QString html = RtfReader::toHtml(rtf);
+    QVERIFY2(html.size() < 8 * rtf.size(), qPrintable(QString::number(html.size())));
+    QTextDocument document;
+    document.setHtml(html);
+    QCOMPARE(document.blockCount(), 20000);
+    QCOMPARE(document.begin().text(), QStringLiteral("А"));
+    QCOMPARE(document.begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(document.begin().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(document.begin().next().text(), QStringLiteral("а"));
 }
 
 QTEST_MAIN(TestRtfReader)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QKeyEvent>
 
 #include <stdexcept>
@@ -27,8 +28,17 @@ QByteArray readInstruction(const QString& path)
 {
     QFile file(path);
     QByteArray content;
-    if (file.open(QIODevice::ReadOnly))
-        content = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) {
+        if (file.size() > RtfReader::MaxDocumentBytes)
+            throw std::runtime_error(
+                QStringLiteral("Файл инструкции \"%1\" слишком велик: %2 МБ. Допускается не более %3 МБ; сократите "
+                               "текст инструкции.")
+                    .arg(QDir::toNativeSeparators(path))
+                    .arg(QLocale().toString(double(file.size()) / (1024 * 1024), 'f', 1))
+                    .arg(RtfReader::MaxDocumentBytes / (1024 * 1024))
+                    .toStdString());
+        content = file.read(RtfReader::MaxDocumentBytes);
+    }
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Не удается открыть файл инструкции \"%1\": %2")
                                      .arg(QDir::toNativeSeparators(path), file.errorString())

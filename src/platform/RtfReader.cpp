@@ -184,7 +184,13 @@ public:
         flushBytes();
         if (!m_runs.empty())
             endParagraph();
-        return m_html;
+        // Every look once, in a style sheet, and the paragraphs and runs by class: the HTML stays proportional to the
+        // document however many short paragraphs it has, and the text document parses each look once.
+        QString css;
+        for (auto it = m_classes.cbegin(); it != m_classes.cend(); ++it)
+            css += QStringLiteral(".%1 { %2 }\n").arg(it.value(), it.key());
+        return QStringLiteral("<html><head><style>\n") + css + QStringLiteral("</style></head><body>") + m_html +
+               QStringLiteral("</body></html>");
     }
 
 private:
@@ -398,13 +404,26 @@ private:
                             .arg(para.firstIndent / TwipsPerPixel);
         if (m_runs.empty()) // an empty line as high as its font
             style += QStringLiteral("; -qt-paragraph-type:empty; ") + spanStyle(m_state.chars);
-        m_html += QStringLiteral("<p align=\"%1\" style=\"%2\">").arg(QLatin1String(para.align), style);
+        const QString align = qstrcmp(para.align, "left") == 0
+                                  ? QString()
+                                  : QStringLiteral(" align=\"%1\"").arg(QLatin1String(para.align));
+        m_html += QStringLiteral("<p%1 class=\"%2\">").arg(align, classOf(style));
         for (const Run& run : m_runs)
-            m_html += QStringLiteral("<span style=\"%1\">%2</span>").arg(spanStyle(run.format), escaped(run.text));
+            m_html += QStringLiteral("<span class=\"%1\">%2</span>").arg(classOf(spanStyle(run.format)),
+                                                                          escaped(run.text));
         if (m_runs.empty())
             m_html += QStringLiteral("<br />");
         m_html += QStringLiteral("</p>");
         m_runs.clear();
+    }
+
+    // The class of a look: "s0", "s1", … in the order the looks first appear.
+    QString classOf(const QString& style)
+    {
+        auto found = m_classes.find(style);
+        if (found == m_classes.end())
+            found = m_classes.insert(style, QStringLiteral("s%1").arg(m_classes.size()));
+        return found.value();
     }
 
     const QByteArray& m_in;
@@ -421,6 +440,7 @@ private:
     QHash<int, int> m_fontCharsets;
     std::vector<Run> m_runs; // the paragraph being read
     QString m_html;
+    QHash<QString, QString> m_classes; // look → class
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 // italic, underline, font size, and text in the fonts' code pages or as Unicode escapes. Pictures, objects,
 // headers, footers, tables of styles and colours and every ignorable destination are left out.
 namespace RtfReader {
+// The largest document the program reads: a long instruction is well under a megabyte.
+inline constexpr qint64 MaxDocumentBytes = 16 * 1024 * 1024;
 // The document as HTML in the subset QTextDocument reads. Damaged or truncated input gives what could be read.
 QString toHtml(const QByteArray& rtf);
 } // namespace RtfReader
