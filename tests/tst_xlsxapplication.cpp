@@ -111,6 +111,8 @@ private slots:
     void numbersAsTheUserTypesThem_data();
     void numbersAsTheUserTypesThem();
     void printSetup();
+    void hostileTemplates_data();
+    void hostileTemplates();
 };
 
 void TestXlsxApplication::builtTemplate()
@@ -765,6 +767,65 @@ void TestXlsxApplication::printSetup()
     QCOMPARE(QPoint(read.titleFirstRow, read.titleLastRow), QPoint(10, 11));
     QCOMPARE(read.rowBreaks, (QVector<int>{20, 40}));
     QCOMPARE(read.leftMargin, 0.5);
+}
+
+// Templates no spreadsheet program writes, each refused with the template's name and the reason, before it takes
+// the memory or the time its content asks for.
+void TestXlsxApplication::hostileTemplates_data()
+{
+    QTest::addColumn<QByteArray>("sheetData"); // inside <worksheet>
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a merged area over the rest of the sheet")
+        << QByteArray("<sheetData/><mergeCells><mergeCell ref='A5000:XFD1048576'/></mergeCells>")
+        << "объединенная область A5000:XFD1048576 выходит за строку 65536 или столбец AMJ";
+    QByteArray manyMerges("<sheetData/><mergeCells>");
+    for (int k = 1; k <= 2001; ++k)
+        manyMerges += "<mergeCell ref='A" + QByteArray::number(k) + ":B" + QByteArray::number(k) + "'/>";
+    QTest::newRow("too many merged areas") << QByteArray(manyMerges + "</mergeCells>")
+                                           << "на листе больше 2000 объединенных областей";
+    QByteArray largeMerges("<sheetData/><mergeCells>");
+    for (int k = 0; k < 11; ++k)
+        largeMerges += "<mergeCell ref='" + columnName(k * 90 + 1).toLatin1() + "1:" +
+                       columnName(k * 90 + 80).toLatin1() + "2000'/>";
+    QTest::newRow("merged areas of millions of cells") << QByteArray(largeMerges + "</mergeCells>")
+                                                       << "объединенные области занимают больше 1000000 ячеек";
+    QByteArray manyCells("<sheetData><row r='1'>");
+    for (int k = 0; k <= 200000; ++k)
+        manyCells += "<c><v>1</v></c>";
+    QTest::newRow("too many cells") << QByteArray(manyCells + "</row></sheetData>") << "на листе больше 200000 ячеек";
+    // 33 MB of blanks that pack into some 33 KB.
+    QTest::newRow("a part that unpacks past the bound")
+        << QByteArray("<sheetData>" + QByteArray(33 * 1024 * 1024, ' ') + "</sheetData>")
+        << "часть xl/worksheets/sheet1.xml занимает после распаковки больше 32 МБ";
+}
+
+void TestXlsxApplication::hostileTemplates()
+{
+    QFETCH(QByteArray, sheetData);
+    QFETCH(QString, reason);
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Koltra.xlt"));
+    writePackage(path, {{QStringLiteral("_rels/.rels"), "<Relationships><Relationship Id='a' Type='" + rel +
+                                                            "officeDocument' Target='xl/workbook.xml'/></Relationships>"},
+                        {QStringLiteral("xl/workbook.xml"),
+                         "<workbook xmlns:r='" + rel + "'><sheets><sheet name='Лист1' r:id='s1'/></sheets></workbook>"},
+                        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                         "<Relationships><Relationship Id='s1' Type='" + rel +
+                             "worksheet' Target='worksheets/sheet1.xml'/></Relationships>"},
+                        {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet>" + sheetData + "</worksheet>"}});
+    QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+
+    Session s;
+    try {
+        s.app->Workbooks().Add(path);
+        QFAIL("the template was taken");
+    } catch (const ExcelError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Не удается открыть шаблон \"%1\": %2.")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason));
+    }
+    QVERIFY(!s.app->workbook());
 }
 
 QTEST_GUILESS_MAIN(TestXlsxApplication)

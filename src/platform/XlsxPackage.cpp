@@ -16,7 +16,9 @@ XlsxPackage::XlsxPackage(const QString& path)
         throw ExcelError(QStringLiteral("файл не найден"));
     if (!file.open(QIODevice::ReadOnly))
         throw ExcelError(QStringLiteral("файл не читается (%1)").arg(file.errorString()));
-    m_data = file.readAll();
+    if (file.size() > MaxFileBytes)
+        throw ExcelError(QStringLiteral("файл больше %1 МБ").arg(MaxFileBytes / (1024 * 1024)));
+    m_data = file.read(MaxFileBytes);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &error);
@@ -54,17 +56,25 @@ bool XlsxPackage::contains(const QString& name) const
 QByteArray XlsxPackage::read(const QString& name) const
 {
     const QByteArray utf8 = name.toUtf8();
-    zip_stat_t stat;
-    zip_file_t* file = zip_stat(m_zip, utf8.constData(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
-                           ? zip_fopen(m_zip, utf8.constData(), 0)
-                           : nullptr;
+    zip_file_t* file = zip_fopen(m_zip, utf8.constData(), 0);
     if (!file)
         throw ExcelError(QStringLiteral("в книге нет части %1").arg(name));
     const auto close = qScopeGuard([file] { zip_fclose(file); });
-    QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t read = zip_fread(file, data.data(), stat.size);
-    if (read != zip_int64_t(stat.size))
-        throw ExcelError(QStringLiteral("часть %1 повреждена").arg(name));
+    // Read as it unpacks, never past the bound: the size the package declares is not to be trusted.
+    QByteArray data;
+    char chunk[64 * 1024];
+    for (;;) {
+        const zip_int64_t read = zip_fread(file, chunk, sizeof chunk);
+        if (read < 0)
+            throw ExcelError(QStringLiteral("часть %1 повреждена").arg(name));
+        if (read == 0)
+            break;
+        if (data.size() + read > MaxPartBytes)
+            throw ExcelError(QStringLiteral("часть %1 занимает после распаковки больше %2 МБ")
+                                 .arg(name)
+                                 .arg(MaxPartBytes / (1024 * 1024)));
+        data.append(chunk, qsizetype(read));
+    }
     return data;
 }
 
@@ -303,6 +313,10 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
     EntryReader xml(package, name);
     int row = 0;
     int column = 0;
+    int cellCount = 0;
+    int rowCount = 0;
+    int mergeCount = 0;
+    qint64 mergedCells = 0;
     struct
     {
         QString type;
@@ -323,6 +337,8 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
             if (xml.hasAttr(u"width"))
                 sheet.setColumnWidth(first, last, widthFromFile(xml.attr(u"width")));
         } else if (xml.startOf(u"row")) {
+            if (++rowCount > XlsxPackage::MaxCells)
+                throw ExcelError(QStringLiteral("на листе больше %1 строк").arg(XlsxPackage::MaxCells));
             row = xml.hasAttr(u"r") ? xml.attr(u"r").toInt() : row + 1;
             column = 0;
             const double height = xml.attr(u"ht").toDouble();
@@ -344,6 +360,8 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
         } else if (xml.startOf(u"f")) {
             xml.skipCurrentElement();
         } else if (xml.endOf(u"c")) {
+            if (++cellCount > XlsxPackage::MaxCells)
+                throw ExcelError(QStringLiteral("на листе больше %1 ячеек").arg(XlsxPackage::MaxCells));
             if (cell.style > 0 && cell.style < xfs.size())
                 sheet.setStyle(row, column, xfs.at(cell.style));
             const QString text = cell.type == QLatin1String("s") ? strings.value(cell.value.toInt()) : cell.value;
@@ -380,7 +398,21 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
             }
         } else if (xml.startOf(u"mergeCell")) {
             const QStringList corners = xml.attr(u"ref").split(QLatin1Char(':'));
-            sheet.merge(CellRect::spanning(CellRect::fromA1(corners.first()), CellRect::fromA1(corners.last())));
+            const CellRect area =
+                CellRect::spanning(CellRect::fromA1(corners.first()), CellRect::fromA1(corners.last()));
+            if (++mergeCount > XlsxPackage::MaxMergedAreas)
+                throw ExcelError(
+                    QStringLiteral("на листе больше %1 объединенных областей").arg(XlsxPackage::MaxMergedAreas));
+            if (area.bottom > XlsxPackage::MaxMergedRow || area.right > XlsxPackage::MaxMergedColumn)
+                throw ExcelError(QStringLiteral("объединенная область %1 выходит за строку %2 или столбец %3")
+                                     .arg(area.a1())
+                                     .arg(XlsxPackage::MaxMergedRow)
+                                     .arg(columnName(XlsxPackage::MaxMergedColumn)));
+            mergedCells += qint64(area.rowCount()) * area.columnCount();
+            if (mergedCells > XlsxPackage::MaxMergedCells)
+                throw ExcelError(QStringLiteral("объединенные области занимают больше %1 ячеек")
+                                     .arg(XlsxPackage::MaxMergedCells));
+            sheet.merge(area);
         }
     }
 }

@@ -10,9 +10,23 @@ struct zip;
 
 // The parts of a zipped spreadsheet package, read from a copy of the file in memory. Every failure raises
 // ExcelError whose message is the reason alone, for the caller to say which file it was.
+//
+// A package comes from outside: the file, each part as it unpacks (whatever size the package declares for it),
+// and the cells and merged areas of a sheet are bounded well above what a template or a class list uses, so that
+// a damaged or hostile file is refused rather than filling the memory.
 class XlsxPackage
 {
 public:
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+    static constexpr qint64 MaxPartBytes = 32 * 1024 * 1024;
+    static constexpr int MaxCells = 200000;
+    static constexpr int MaxMergedAreas = 2000;
+    // A merged area must lie within the part of the sheet a program of ours writes.
+    static constexpr int MaxMergedRow = 65536;
+    static constexpr int MaxMergedColumn = 1024;
+    // The writer fills every cell of a merged area.
+    static constexpr qint64 MaxMergedCells = 1000000;
+
     explicit XlsxPackage(const QString& path);
     ~XlsxPackage();
     XlsxPackage(const XlsxPackage&) = delete;

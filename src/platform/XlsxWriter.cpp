@@ -300,7 +300,7 @@ private:
     void writeCells()
     {
         QSet<std::pair<int, int>> corners; // the top left cells of merged areas, written with their areas
-        QSet<std::pair<int, int>> hidden;  // the other cells of merged areas: their texts are not shown
+        QSet<std::pair<int, int>> hidden;  // the cells of merged areas that hold something: shown blank
         for (const CellRect& merged : m_sheet.merges()) {
             corners.insert({merged.top, merged.left});
             const XlsxCell first = cellAt(merged.top, merged.left);
@@ -310,9 +310,14 @@ private:
             // A merged area writes a text; a number goes over its first cell afterwards.
             if (first.number)
                 writeCell(merged.top, merged.left, first);
-            for (int row = merged.top; row <= merged.bottom; ++row)
-                for (int column = merged.left; column <= merged.right; ++column)
-                    hidden.insert({row, column});
+            // The cells of the area that hold something: never every cell of a large area one by one.
+            const auto& cells = m_sheet.cells();
+            for (auto it = cells.lower_bound({merged.top, merged.left});
+                 it != cells.end() && it->first.first <= merged.bottom; ++it) {
+                const int column = it->first.second;
+                if (column >= merged.left && column <= merged.right)
+                    hidden.insert(it->first);
+            }
         }
         int lastRow = 0;
         int lastColumn = 0;
