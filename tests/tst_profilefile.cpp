@@ -178,6 +178,13 @@ void TestProfileFile::readInteger_data()
     QTest::newRow("key before any section") << QByteArray("A=1\n[Interface]\n") << 77;
     QTest::newRow("commented out") << QByteArray("[Interface]\n;A=1\n") << 77;
     QTest::newRow("first of two lines") << QByteArray("[Interface]\nA=1\nA=2\n") << 1;
+    QTest::newRow("key and equals sign on two lines") << QByteArray("[Interface]\nA\n=5\n") << 77;
+    QTest::newRow("unclosed section name") << QByteArray("[Interface\nA=5\n") << 5;
+
+    // A large file is read up to a bound (1 MB): a key within it is found, one beyond it takes its default.
+    const QByteArray filler = QByteArray("строка без знака равенства\n").repeated(20000); // 0.6 MB
+    QTest::newRow("key after 0.6 MB") << QByteArray("[Interface]\n" + filler + "A=5\n") << 5;
+    QTest::newRow("key after 1.2 MB") << QByteArray("[Interface]\n" + filler + filler + "A=5\n") << 77;
 }
 
 void TestProfileFile::readInteger()

@@ -60,9 +60,10 @@ Location locate(const QByteArray& data, const QString& section, const QString& k
         if (begin < end && data[begin] == '[') {
             if (loc.sectionFound)
                 break;
-            qsizetype close = data.indexOf(']', begin + 1);
-            if (close < 0 || close > end)
-                close = end;
+            // Searches stay inside the line: a search to the end of the file for every line would make reading a
+            // long file take the square of its length.
+            const qsizetype inLine = QByteArrayView(data).sliced(begin + 1, end - begin - 1).indexOf(']');
+            const qsizetype close = inLine < 0 ? end : begin + 1 + inLine;
             if (sameName(data, begin + 1, close, section)) {
                 loc.sectionFound = true;
                 loc.afterLastLine = next;
@@ -71,8 +72,9 @@ Location locate(const QByteArray& data, const QString& section, const QString& k
         } else if (loc.sectionFound && begin < end) {
             loc.afterLastLine = next;
             loc.lastLineBroken = broken;
-            const qsizetype eq = data.indexOf('=', begin);
-            if (data[begin] != ';' && eq >= 0 && eq < end && sameName(data, begin, eq, key)) {
+            const qsizetype inLine = QByteArrayView(data).sliced(begin, end - begin).indexOf('=');
+            const qsizetype eq = inLine < 0 ? -1 : begin + inLine;
+            if (data[begin] != ';' && eq >= 0 && sameName(data, begin, eq, key)) {
                 loc.keyFound = true;
                 loc.valueBegin = eq + 1;
                 while (loc.valueBegin < end && isBlank(data[loc.valueBegin]))
@@ -168,7 +170,8 @@ int ProfileFile::readInteger(const QString& section, const QString& key, int def
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return defaultValue;
-    const QByteArray data = file.readAll();
+    // What lies beyond the bound is not read: its keys take their defaults.
+    const QByteArray data = file.read(MaxReadBytes);
     file.close();
 
     const Location loc = locate(data, section, key);

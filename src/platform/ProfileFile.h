@@ -21,6 +21,9 @@ private:
 class ProfileFile
 {
 public:
+    // A settings file of the program holds a few lines; a larger one is read up to this bound.
+    static constexpr qint64 MaxReadBytes = 1024 * 1024;
+
     explicit ProfileFile(QString path);
 
     const QString& path() const { return m_path; }
