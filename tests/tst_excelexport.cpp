@@ -92,6 +92,7 @@ private slots:
     void failures_data();
     void failures();
     void pictureOfItsOwn();
+    void documentNames();
     void printScale_data();
     void printScale();
 };
@@ -390,6 +391,18 @@ void TestExcelExport::pictureOfItsOwn()
     QVERIFY2(first.excel.insertedPictureSize > 0 && first.excel.insertedPictureSize < secondSize,
              "each export inserted its own picture");
     QVERIFY2(!second.picturesLeft(), "both pictures are removed");
+}
+
+// The view's title stays in the file name however long the group's name is, so that the views' workbooks differ.
+void TestExcelExport::documentNames()
+{
+    QCOMPARE(ExcelExport::documentName(QStringLiteral("7 «Б» класс"), QStringLiteral("Общий взгляд на группу")),
+             QStringLiteral("7 «Б» класс - Общий взгляд на группу"));
+    const QString group = QStringLiteral("Очень длинное название группы ").repeated(10);
+    const QString name = ExcelExport::documentName(group, QStringLiteral("Взгляд экспертов на группу"));
+    QVERIFY2(name.endsWith(QStringLiteral("… - Взгляд экспертов на группу")), qPrintable(name));
+    QVERIFY(name.startsWith(QStringLiteral("Очень длинное название группы")));
+    QVERIFY(name.size() < 100); // the file name keeps it whole
 }
 
 // One scale for the sheet: the member table's width sets it (25 columns of 48 points on 770 points), a wider matrix

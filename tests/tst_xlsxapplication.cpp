@@ -25,6 +25,13 @@
 
 #include <clocale>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString TemplatePath = QStringLiteral(KOLTRA_TEMPLATE);
@@ -111,6 +118,8 @@ private slots:
     void numbersAsTheUserTypesThem_data();
     void numbersAsTheUserTypesThem();
     void printSetup();
+    void saveFailuresInWords_data();
+    void saveFailuresInWords();
     void hostileTemplates_data();
     void hostileTemplates();
 };
@@ -767,6 +776,69 @@ void TestXlsxApplication::printSetup()
     QCOMPARE(QPoint(read.titleFirstRow, read.titleLastRow), QPoint(10, 11));
     QCOMPARE(read.rowBreaks, (QVector<int>{20, 40}));
     QCOMPARE(read.leftMargin, 0.5);
+}
+
+// A workbook that cannot be saved says why in words the user can act on, with the library's own text after them.
+void TestXlsxApplication::saveFailuresInWords_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such folder") << "/nonexistent-folder/Книга.xlsx"
+                                    << "файл не удается создать. Проверьте, что папка существует и доступна для записи.";
+#ifdef Q_OS_UNIX
+    // A full disk, played by a file size limit in a child process.
+    QTest::newRow("a full disk") << QString()
+                                 << "файл не удалось записать до конца. Проверьте, что на диске есть место и папка "
+                                    "доступна для записи.";
+#endif
+}
+
+void TestXlsxApplication::saveFailuresInWords()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const bool full = path.isEmpty();
+    if (full)
+        path = dir.filePath(QStringLiteral("Книга.xlsx"));
+    XlsxWorkbook book;
+    for (int row = 1; row <= 2000; ++row)
+        book.sheet.setText(row, 1, QStringLiteral("Проба %1").arg(row));
+    const auto check = [&](const ExcelError& e) {
+        const QStringList lines = e.message().split('\n');
+        return lines.size() == 2 &&
+               lines.at(0) ==
+                   QStringLiteral("Не удается сохранить книгу \"%1\": %2").arg(QDir::toNativeSeparators(path), reason) &&
+               lines.at(1).startsWith('(') && lines.at(1).endsWith(')') && lines.at(1).size() > 10;
+    };
+#ifdef Q_OS_UNIX
+    if (full) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(4096), rlim_t(4096)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                writeXlsxWorkbook(path, book);
+            } catch (const ExcelError& e) {
+                _exit(check(e) && !QFileInfo::exists(path) ? 0 : 1);
+            }
+            _exit(2);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0); // 1: another message or the file left behind; 2: reported saved
+        return;
+    }
+#endif
+    try {
+        writeXlsxWorkbook(path, book);
+        QFAIL("the workbook was reported saved");
+    } catch (const ExcelError& e) {
+        QVERIFY2(check(e), qPrintable(e.message()));
+    }
 }
 
 // Templates no spreadsheet program writes, each refused with the template's name and the reason, before it takes

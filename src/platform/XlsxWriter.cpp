@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QtEndian>
 
@@ -218,7 +219,9 @@ public:
         if (m_error == LXW_NO_ERROR)
             m_error = closed;
         if (m_error != LXW_NO_ERROR) {
-            QFile::remove(m_path);
+            // What was cut short goes; anything but a plain file at that name is not ours to remove.
+            if (QFileInfo(m_path).isFile())
+                QFile::remove(m_path);
             fail(m_error);
         }
         if (!m_sheet.pictures().isEmpty())
@@ -226,10 +229,28 @@ public:
     }
 
 private:
+    // What failed in words the user can act on, then the library's own text for support.
     [[noreturn]] void fail(lxw_error error) const
     {
-        throw ExcelError(QStringLiteral("Не удается сохранить книгу \"%1\": %2")
-                             .arg(m_path, QString::fromUtf8(lxw_strerror(error))));
+        QString reason;
+        switch (error) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            reason = QStringLiteral("не хватило памяти. Закройте другие программы и повторите экспорт.");
+            break;
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            reason = QStringLiteral("файл не удается создать. Проверьте, что папка существует и доступна для записи.");
+            break;
+        case LXW_ERROR_CREATING_TMPFILE:
+            reason = QStringLiteral("не удается создать временный файл. Проверьте, что на диске есть место и "
+                                    "временная папка доступна для записи.");
+            break;
+        default:
+            reason = QStringLiteral("файл не удалось записать до конца. Проверьте, что на диске есть место и папка "
+                                    "доступна для записи.");
+            break;
+        }
+        throw ExcelError(QStringLiteral("Не удается сохранить книгу \"%1\": %2\n(%3)")
+                             .arg(QDir::toNativeSeparators(m_path), reason, QString::fromUtf8(lxw_strerror(error))));
     }
     void check(lxw_error error)
     {

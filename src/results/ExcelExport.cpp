@@ -204,6 +204,15 @@ void setUpPrinting(ExcelWorksheet& sheet, int n, int tableLastColumn, ExcelPictu
 
 } // namespace
 
+QString documentName(const QString& groupName, const QString& title)
+{
+    constexpr int MaxGroupLength = 50;
+    QString group = groupName.simplified();
+    if (group.size() > MaxGroupLength)
+        group = group.left(MaxGroupLength - 1).trimmed() + QStringLiteral("…");
+    return group + QStringLiteral(" - ") + title;
+}
+
 QString templatePath(const QString& programFolder)
 {
     return QDir(programFolder).filePath(TemplateName);

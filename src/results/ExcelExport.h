@@ -29,6 +29,10 @@ struct Source
     std::function<void(const QString& fileName)> saveChart;
 };
 
+// The name of the workbook of a view: the group's name and the view's title. A long group name is shortened so
+// that the title, which tells the views' workbooks apart, always stays in the file name.
+QString documentName(const QString& groupName, const QString& title);
+
 // Where the template lies below the program's folder.
 QString templatePath(const QString& programFolder);
 // Where the chart's picture waits to be inserted, under a name of its own for each export: the system's temporary

@@ -96,6 +96,6 @@ void TResult_Form::Export_ActionExecute()
                                  .arg(QDir::toNativeSeparators(fileName)));
     };
 
-    const std::unique_ptr<ExcelApplication> ToExcel = newExcel(groupText() + QStringLiteral(" - ") + titleText());
+    const std::unique_ptr<ExcelApplication> ToExcel = newExcel(ExcelExport::documentName(groupText(), titleText()));
     ExcelExport::run(*ToExcel, templatePath, ExcelExport::pictureFolder(), source);
 }
