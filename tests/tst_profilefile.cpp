@@ -299,7 +299,9 @@ void TestProfileFile::unchangedValueIsNotRewritten()
     // Writing the value the file holds already leaves the file alone: the main window's close need not wait for a
     // new file to reach the disk. A new file replaces the old one, so its inode tells whether it was written.
     const auto inode = [this] {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(filePath()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
     };
     ProfileFile profile(filePath());
@@ -407,8 +409,8 @@ void TestProfileFile::writableFileInReadOnlyFolderIsWritten()
     const QString path = QDir(folder).filePath(QStringLiteral("Koltra.ini"));
     writeBytes(path, "[Interface]\nA=1\n");
     const QFileDevice::Permissions openFolder = QFile::permissions(folder);
-    QVERIFY(QFile::setPermissions(folder, ReadOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                              QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(folder,
+                                  ReadOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     const auto reopen = qScopeGuard([&] { QFile::setPermissions(folder, openFolder); });
     QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
     if (probe.open(QIODevice::WriteOnly)) {

@@ -84,6 +84,7 @@ private slots:
     void settingsReachTheTableLayout_data();
     void settingsReachTheTableLayout();
     void enterOnTheFocusedButton();
+    void damageWarningInTheWorkbook();
     void missingTemplate();
     void failureInTheMemberTable();
     void realWorkbook();
@@ -104,6 +105,7 @@ void TestResultExport::exportsWhatTheWindowShows()
         QCOMPARE(fixture.cell(6, 2), QStringLiteral("7 «Б» класс"));
         QCOMPARE(fixture.cell(7, 2), form->dateText());
         QCOMPARE(fixture.cell(8, 2), QStringLiteral("Весенний срез, без выпускников"));
+        QVERIFY2(!fixture.calls.contains(QStringLiteral("B4.Font.Bold = true")), "no warning for a clean group");
         QVERIFY(fixture.calls.contains(QStringLiteral("Run(CreateTable, 4, 0, 1)")));
         // Each member's row as the grid shows it, in the order of numbers.
         MemTable& table = form->resTable();
@@ -307,6 +309,22 @@ void TestResultExport::realWorkbook()
     const Anchor anchor = anchorOf(XlsxPackage(first));
     QCOMPARE(anchor.pictures, 1);
     QCOMPARE(QPoint(anchor.col, anchor.row), QPoint(1, 24)); // B25, counted from 0
+}
+
+// The window's warning about damaged rows stands above the header block of the workbook.
+void TestResultExport::damageWarningInTheWorkbook()
+{
+    ExportFixture fixture;
+    fixture.group.score(3, 3, -1, 2);
+    fixture.group.open([&](TResult_Form* form) {
+        QVERIFY(!form->damageNotice().isEmpty());
+        pressExport(form);
+        QCOMPARE(fixture.cell(4, 2), form->damageNotice());
+        const int written = fixture.calls.indexOf("B4.Value = \"" + form->damageNotice() + "\"");
+        QVERIFY(written > 0);
+        QCOMPARE(fixture.calls.mid(written + 1, 2),
+                 (QStringList{"B4.Font.Bold = true", "B4.Font.ColorIndex = 9"}));
+    });
 }
 
 // Enter on a focused "Экспорт в Excel" exports and leaves the window open; back in the grid, Enter presses OK.

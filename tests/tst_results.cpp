@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTabBar>
@@ -78,6 +79,7 @@ private slots:
     void participantViewRefused();
     void matrix();
     void membersWithoutScores();
+    void damagedRowsWarned();
     void chartMarksApart();
     void chart();
     void chartWithNumbersOnly();
@@ -289,7 +291,7 @@ void TestResults::matrix()
         QCOMPARE(cellAt(form, 5, 5), QStringLiteral("1, 2"));
         QCOMPARE(cellAt(form, 25, 25), QString());
         QCOMPARE(mark(form), QPoint(0, 0)); // member 5 took no pass: no place of his own
-        selectRow(form, 2); // a participant without a pass has no ranks either
+        selectRow(form, 2);                 // a participant without a pass has no ranks either
         QCOMPARE(mark(form), QPoint(0, 0));
         selectRow(form, 0);
         QCOMPARE(mark(form), QPoint(5, 5));
@@ -314,8 +316,7 @@ void TestResults::membersWithoutScores()
         DataGrid* grid = form->resultGrid();
         DatasetModel* model = grid->datasetModel();
         const auto note = [&](int row) {
-            return model->data(model->index(row, TResult_Form::NameColumn), Qt::AccessibleDescriptionRole)
-                .toString();
+            return model->data(model->index(row, TResult_Form::NameColumn), Qt::AccessibleDescriptionRole).toString();
         };
         const QString none = QStringLiteral("Нет оценок в этом взгляде");
         // View 0: raters 1 and 2; member 4 was scored by nobody and keeps the zero and the last rank.
@@ -335,6 +336,29 @@ void TestResults::membersWithoutScores()
         QCOMPARE(grid->footerText(TResult_Form::RangCColumn), QStringLiteral("Оценщиков: 2"));
         for (int row = 0; row < 4; ++row)
             QCOMPARE(note(row), QString());
+    });
+}
+
+// A score no pass can give is warned about once, above the grid, with its rater; a clean group shows no warning.
+void TestResults::damagedRowsWarned()
+{
+    Group g(3);
+    g.score(1, 2, 4, 4);
+    g.score(2, 1, 999, 2); // three members: scores run from 0 to 4
+    g.open([](TResult_Form* form) {
+        auto* warning = form->findChild<QLabel*>(QStringLiteral("Damage_Label"));
+        QVERIFY(warning->isVisible());
+        QVERIFY2(warning->text().startsWith(QStringLiteral("Внимание: в оценках группы 1 строка")),
+                 qPrintable(warning->text()));
+        QVERIFY(warning->text().contains(QStringLiteral("оценщик: Член группы 02")));
+        QCOMPARE(form->damageNotice(), warning->text());
+        QCOMPARE(warning->accessibleName(), warning->text());
+    });
+    Group clean(3);
+    clean.score(1, 2, 4, 4);
+    clean.open([](TResult_Form* form) {
+        QVERIFY(!form->findChild<QLabel*>(QStringLiteral("Damage_Label"))->isVisible());
+        QVERIFY(form->damageNotice().isEmpty());
     });
 }
 

@@ -124,6 +124,8 @@ private slots:
     void views();
     void expertViewWithoutExperts();
     void emptyGroup();
+    void damagedRows_data();
+    void damagedRows();
 };
 
 void TestResultViews::ranking_data()
@@ -261,6 +263,48 @@ void TestResultViews::emptyGroup()
         QVERIFY(f.tables->resTable().isEmpty());
     }
     QVERIFY(!f.tables->tmpTable().exists());
+}
+
+// Rows no pass or entry can produce, planted into the fixture, whose rows of #1 on member 98 and of rater 99 (both
+// gone from the group) are damaged already.
+void TestResultViews::damagedRows_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("raters");
+
+    const QStringList base{QStringLiteral("Анна"), QStringLiteral("код 99")};
+    QTest::newRow("as the fixture is") << "" << 2 << base;
+    // Six members: scores run from 0 to 10.
+    QTest::newRow("above 2(n - 1)") << "update TEST set Ball_C = 11 where ID_Test = 2 and ID_Men = 3" << 3
+                                    << QStringList{"Анна", "Борис", "код 99"};
+    QTest::newRow("the highest is fine") << "update TEST set Ball_M = 10 where ID_Test = 2 and ID_Men = 3" << 2 << base;
+    QTest::newRow("below 0") << "update TEST set Ball_M = -1 where ID_Test = 3 and ID_Men = 1" << 3
+                             << QStringList{"Анна", "Вера", "код 99"};
+    QTest::newRow("NULL") << "update TEST set Ball_C = NULL where ID_Test = 3 and ID_Men = 2" << 3
+                          << QStringList{"Анна", "Вера", "код 99"};
+    QTest::newRow("text") << "update TEST set Ball_M = 'пять' where ID_Test = 2 and ID_Men = 1" << 3
+                          << QStringList{"Анна", "Борис", "код 99"};
+    QTest::newRow("a row twice") << "insert into TEST values (7, 3, 1, 5, 5)" << 4
+                                 << QStringList{"Анна", "Вера", "код 99"};
+    QTest::newRow("another group's rows do not count") << "insert into TEST values (8, 3, 1, 99, 99)" << 2 << base;
+}
+
+void TestResultViews::damagedRows()
+{
+    QFETCH(QString, plant);
+    QFETCH(int, rows);
+    QFETCH(QStringList, raters);
+    Fixture f;
+    if (!plant.isEmpty())
+        f.db().exec(plant);
+    const ResultViews::DamagedRows damaged = ResultViews::findDamagedRows(f.db(), 7);
+    QCOMPARE(damaged.rows, rows);
+    QCOMPARE(damaged.raters, raters);
+    const QString notice = ResultViews::damageNotice(damaged);
+    QVERIFY2(notice.startsWith(QStringLiteral("Внимание: в оценках группы %1 строк").arg(rows)), qPrintable(notice));
+    QVERIFY(notice.contains(raters.join(QStringLiteral(", "))));
+    QVERIFY(ResultViews::damageNotice({}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestResultViews)

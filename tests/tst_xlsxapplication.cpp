@@ -783,8 +783,9 @@ void TestXlsxApplication::saveFailuresInWords_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no such folder") << "/nonexistent-folder/Книга.xlsx"
-                                    << "файл не удается создать. Проверьте, что папка существует и доступна для записи.";
+    QTest::newRow("no such folder")
+        << "/nonexistent-folder/Книга.xlsx"
+        << "файл не удается создать. Проверьте, что папка существует и доступна для записи.";
 #ifdef Q_OS_UNIX
     // A full disk, played by a file size limit in a child process.
     QTest::newRow("a full disk") << QString()
@@ -807,8 +808,8 @@ void TestXlsxApplication::saveFailuresInWords()
     const auto check = [&](const ExcelError& e) {
         const QStringList lines = e.message().split('\n');
         return lines.size() == 2 &&
-               lines.at(0) ==
-                   QStringLiteral("Не удается сохранить книгу \"%1\": %2").arg(QDir::toNativeSeparators(path), reason) &&
+               lines.at(0) == QStringLiteral("Не удается сохранить книгу \"%1\": %2")
+                                  .arg(QDir::toNativeSeparators(path), reason) &&
                lines.at(1).startsWith('(') && lines.at(1).endsWith(')') && lines.at(1).size() > 10;
     };
 #ifdef Q_OS_UNIX
@@ -854,14 +855,14 @@ void TestXlsxApplication::hostileTemplates_data()
     QByteArray manyMerges("<sheetData/><mergeCells>");
     for (int k = 1; k <= 2001; ++k)
         manyMerges += "<mergeCell ref='A" + QByteArray::number(k) + ":B" + QByteArray::number(k) + "'/>";
-    QTest::newRow("too many merged areas") << QByteArray(manyMerges + "</mergeCells>")
-                                           << "на листе больше 2000 объединенных областей";
+    QTest::newRow("too many merged areas")
+        << QByteArray(manyMerges + "</mergeCells>") << "на листе больше 2000 объединенных областей";
     QByteArray largeMerges("<sheetData/><mergeCells>");
     for (int k = 0; k < 11; ++k)
-        largeMerges += "<mergeCell ref='" + columnName(k * 90 + 1).toLatin1() + "1:" +
-                       columnName(k * 90 + 80).toLatin1() + "2000'/>";
-    QTest::newRow("merged areas of millions of cells") << QByteArray(largeMerges + "</mergeCells>")
-                                                       << "объединенные области занимают больше 1000000 ячеек";
+        largeMerges += "<mergeCell ref='" + columnName(k * 90 + 1).toLatin1() +
+                       "1:" + columnName(k * 90 + 80).toLatin1() + "2000'/>";
+    QTest::newRow("merged areas of millions of cells")
+        << QByteArray(largeMerges + "</mergeCells>") << "объединенные области занимают больше 1000000 ячеек";
     QByteArray manyCells("<sheetData><row r='1'>");
     for (int k = 0; k <= 200000; ++k)
         manyCells += "<c><v>1</v></c>";
@@ -879,14 +880,15 @@ void TestXlsxApplication::hostileTemplates()
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Koltra.xlt"));
-    writePackage(path, {{QStringLiteral("_rels/.rels"), "<Relationships><Relationship Id='a' Type='" + rel +
-                                                            "officeDocument' Target='xl/workbook.xml'/></Relationships>"},
-                        {QStringLiteral("xl/workbook.xml"),
-                         "<workbook xmlns:r='" + rel + "'><sheets><sheet name='Лист1' r:id='s1'/></sheets></workbook>"},
-                        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-                         "<Relationships><Relationship Id='s1' Type='" + rel +
-                             "worksheet' Target='worksheets/sheet1.xml'/></Relationships>"},
-                        {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet>" + sheetData + "</worksheet>"}});
+    writePackage(path,
+                 {{QStringLiteral("_rels/.rels"), "<Relationships><Relationship Id='a' Type='" + rel +
+                                                      "officeDocument' Target='xl/workbook.xml'/></Relationships>"},
+                  {QStringLiteral("xl/workbook.xml"),
+                   "<workbook xmlns:r='" + rel + "'><sheets><sheet name='Лист1' r:id='s1'/></sheets></workbook>"},
+                  {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                   "<Relationships><Relationship Id='s1' Type='" + rel +
+                       "worksheet' Target='worksheets/sheet1.xml'/></Relationships>"},
+                  {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet>" + sheetData + "</worksheet>"}});
     QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
 
     Session s;

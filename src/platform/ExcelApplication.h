@@ -53,6 +53,7 @@ enum PageSetupConstant
 // Colour indices into the workbook's palette; in the standard palette 11 is dark blue and 15 light grey.
 enum ColorIndex
 {
+    DarkRed = 9,
     DarkBlue = 11,
     LightGrey = 15
 };

@@ -409,8 +409,8 @@ private:
                                   : QStringLiteral(" align=\"%1\"").arg(QLatin1String(para.align));
         m_html += QStringLiteral("<p%1 class=\"%2\">").arg(align, classOf(style));
         for (const Run& run : m_runs)
-            m_html += QStringLiteral("<span class=\"%1\">%2</span>").arg(classOf(spanStyle(run.format)),
-                                                                          escaped(run.text));
+            m_html +=
+                QStringLiteral("<span class=\"%1\">%2</span>").arg(classOf(spanStyle(run.format)), escaped(run.text));
         if (m_runs.empty())
             m_html += QStringLiteral("<br />");
         m_html += QStringLiteral("</p>");

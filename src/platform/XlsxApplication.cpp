@@ -174,8 +174,8 @@ std::optional<TypedNumber> typedNumber(const QString& text, const QLocale& local
     if (text.isEmpty() || text.size() > 20)
         return std::nullopt;
     const QString point = locale.decimalPoint();
-    const QRegularExpression pattern(QStringLiteral("^[+-]?(0|[1-9][0-9]*)(?:%1([0-9]+))?$")
-                                         .arg(QRegularExpression::escape(point)));
+    const QRegularExpression pattern(
+        QStringLiteral("^[+-]?(0|[1-9][0-9]*)(?:%1([0-9]+))?$").arg(QRegularExpression::escape(point)));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch() || match.captured(1).size() + match.captured(2).size() > 15)
         return std::nullopt;

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -209,9 +209,9 @@ QVector<XlsxStyle> readStyles(const XlsxPackage& package, const QString& name)
         XlsxStyle alignment;
     };
     // The built-in number formats a template may use; the others are declared in the part.
-    QHash<int, QString> numberFormats{{1, QStringLiteral("0")},        {2, QStringLiteral("0.00")},
-                                      {3, QStringLiteral("#,##0")},    {4, QStringLiteral("#,##0.00")},
-                                      {9, QStringLiteral("0%")},       {10, QStringLiteral("0.00%")},
+    QHash<int, QString> numberFormats{{1, QStringLiteral("0")},     {2, QStringLiteral("0.00")},
+                                      {3, QStringLiteral("#,##0")}, {4, QStringLiteral("#,##0.00")},
+                                      {9, QStringLiteral("0%")},    {10, QStringLiteral("0.00%")},
                                       {49, QStringLiteral("@")}};
     QVector<Xf> cellXfs;
     enum class Section
@@ -274,8 +274,11 @@ QVector<XlsxStyle> readStyles(const XlsxPackage& package, const QString& name)
                     border.*member = xml.attr(u"style") == QLatin1String("none") ? QString() : xml.attr(u"style");
             }
         } else if (section == Section::CellXfs && tag == u"xf")
-            cellXfs.append({xml.attr(u"fontId").toInt(), xml.attr(u"fillId").toInt(), xml.attr(u"borderId").toInt(),
-                            xml.attr(u"numFmtId").toInt(), {}});
+            cellXfs.append({xml.attr(u"fontId").toInt(),
+                            xml.attr(u"fillId").toInt(),
+                            xml.attr(u"borderId").toInt(),
+                            xml.attr(u"numFmtId").toInt(),
+                            {}});
         else if (section == Section::CellXfs && tag == u"alignment" && !cellXfs.isEmpty()) {
             XlsxStyle& alignment = cellXfs.last().alignment;
             alignment.horizontal =
@@ -410,8 +413,8 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
                                      .arg(columnName(XlsxPackage::MaxMergedColumn)));
             mergedCells += qint64(area.rowCount()) * area.columnCount();
             if (mergedCells > XlsxPackage::MaxMergedCells)
-                throw ExcelError(QStringLiteral("объединенные области занимают больше %1 ячеек")
-                                     .arg(XlsxPackage::MaxMergedCells));
+                throw ExcelError(
+                    QStringLiteral("объединенные области занимают больше %1 ячеек").arg(XlsxPackage::MaxMergedCells));
             sheet.merge(area);
         }
     }

@@ -64,9 +64,9 @@ size_t qHash(const XlsxStyle& style, size_t seed = 0);
 
 struct XlsxCell
 {
-    QString text;                // as it was given or read; for a number, its text
+    QString text;                 // as it was given or read; for a number, its text
     std::optional<double> number; // a numeric cell
-    int style = 0;               // into the sheet's style table; 0 is the default look
+    int style = 0;                // into the sheet's style table; 0 is the default look
 };
 
 // What the sheet's page setup holds for printing.

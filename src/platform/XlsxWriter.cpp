@@ -145,12 +145,13 @@ QByteArray pngAt96Dpi(const QImage& image)
 // top left cell and its size instead, a picture keeps its proportions in any program.
 QByteArray anchoredByCellAndSize(const QByteArray& drawing)
 {
-    static const QRegularExpression anchor(QStringLiteral(
-        "<xdr:twoCellAnchor editAs=\"oneCell\">(<xdr:from>.*?</xdr:from>)<xdr:to>.*?</xdr:to>(.*?"
-        "<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"/>.*?)</xdr:twoCellAnchor>"),
-                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression anchor(
+        QStringLiteral("<xdr:twoCellAnchor editAs=\"oneCell\">(<xdr:from>.*?</xdr:from>)<xdr:to>.*?</xdr:to>(.*?"
+                       "<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"/>.*?)</xdr:twoCellAnchor>"),
+        QRegularExpression::DotMatchesEverythingOption);
     QString xml = QString::fromUtf8(drawing);
-    xml.replace(anchor, QStringLiteral("<xdr:oneCellAnchor>\\1<xdr:ext cx=\"\\3\" cy=\"\\4\"/>\\2</xdr:oneCellAnchor>"));
+    xml.replace(anchor,
+                QStringLiteral("<xdr:oneCellAnchor>\\1<xdr:ext cx=\"\\3\" cy=\"\\4\"/>\\2</xdr:oneCellAnchor>"));
     return xml.toUtf8();
 }
 
@@ -403,7 +404,7 @@ private:
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_worksheet = nullptr;
     QHash<int, lxw_format*> m_formats;
-    QList<QByteArray> m_pictureData; // the library reads the buffers when the book is closed
+    QList<QByteArray> m_pictureData;    // the library reads the buffers when the book is closed
     std::vector<lxw_row_t> m_rowBreaks; // and the page breaks
     lxw_error m_error = LXW_NO_ERROR;
 };

@@ -256,6 +256,12 @@ void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& 
         sheet.Range(name, name).setValue(header[k]);
     }
 
+    if (!source.damageNotice.isEmpty()) {
+        ExcelRange warning = sheet.Range(QStringLiteral("B4"), QStringLiteral("B4"));
+        warning.setValue(source.damageNotice);
+        warning.Font().setBold(true);
+        warning.Font().setColorIndex(Excel::DarkRed);
+    }
     if (source.raterCount >= 0) {
         // Under the template's labels and in their look: what the view's figures rest on.
         ExcelRange label = sheet.Range(QStringLiteral("A9"), QStringLiteral("A9"));

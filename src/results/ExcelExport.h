@@ -19,8 +19,9 @@ struct Source
     QString title;                  // the texts the window's labels show
     QString groupName;
     QString testDate;
-    QString comments; // of the group
-    int raterCount = -1; // how many raters the view read, written below the header block; -1: not written
+    QString comments;     // of the group
+    int raterCount = -1;  // how many raters the view read, written below the header block; -1: not written
+    QString damageNotice; // the warning about damaged score rows, above the header block when there is one
     bool nameShown = true;
     int isShowExpert = 1; // the expert marks are exported when it is 1
     // The text of the rank matrix's cell [column, row]; column 0 holds the row headers.

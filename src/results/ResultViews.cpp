@@ -18,11 +18,11 @@ const QString OneRaterSql =
     QStringLiteral("select TEST.ID_Men , Ball_C as B_C , Ball_M as B_M from TEST where TEST.ID_Group = :Group_ID and "
                    "ID_Test = :Men_ID");
 
-const QString AllRatersCountSql = QStringLiteral(
-    "select count(distinct ID_Test) from TEST where ID_Group = :Group_ID and ID_Men <> ID_Test");
-const QString ExpertRatersCountSql = QStringLiteral(
-    "select count(distinct TEST.ID_Test) from TEST inner join USER on TEST.ID_Test = USER.Men_ID where "
-    "TEST.ID_Group = :Group_ID and IsExpert = 1 and ID_Men <> ID_Test");
+const QString AllRatersCountSql =
+    QStringLiteral("select count(distinct ID_Test) from TEST where ID_Group = :Group_ID and ID_Men <> ID_Test");
+const QString ExpertRatersCountSql =
+    QStringLiteral("select count(distinct TEST.ID_Test) from TEST inner join USER on TEST.ID_Test = USER.Men_ID where "
+                   "TEST.ID_Group = :Group_ID and IsExpert = 1 and ID_Men <> ID_Test");
 
 QString caption(int view)
 {
@@ -107,6 +107,50 @@ void rankTable(MemTable& table)
     // Both criteria are worked out first and written together: one write per row instead of two.
     table.setColumns({table.fieldIndex(QStringLiteral("Rang_C")), table.fieldIndex(QStringLiteral("Rang_M"))},
                      {ranksOn(table, QStringLiteral("Ball_C")), ranksOn(table, QStringLiteral("Ball_M"))});
+}
+
+DamagedRows findDamagedRows(Database& db, qint64 groupId)
+{
+    const qint64 members =
+        db.scalar(QStringLiteral("select count(*) from USER where Group_ID = :g"), {{QStringLiteral("g"), groupId}})
+            .toLongLong();
+    Statement query(
+        db, QStringLiteral(
+                "select t.ID_Test, u.FIO, count(*) from TEST t left join USER u on u.Men_ID = t.ID_Test and "
+                "u.Group_ID = t.ID_Group where t.ID_Group = :g and (typeof(t.Ball_C) <> 'integer' or "
+                "typeof(t.Ball_M) <> 'integer' or t.Ball_C < 0 or t.Ball_M < 0 or t.Ball_C > :max or "
+                "t.Ball_M > :max or u.Men_ID is null or not exists (select 1 from USER m where m.Men_ID = t.ID_Men "
+                "and m.Group_ID = t.ID_Group) or (t.ID_Test, t.ID_Men) in (select ID_Test, ID_Men from TEST where "
+                "ID_Group = :g group by ID_Test, ID_Men having count(*) > 1)) group by t.ID_Test order by u.FIO is "
+                "null, u.FIO, "
+                "t.ID_Test"));
+    query.bind(QStringLiteral("g"), groupId);
+    query.bind(QStringLiteral("max"), 2 * qMax<qint64>(0, members - 1));
+    DamagedRows damaged;
+    while (query.step()) {
+        const QString name = query.value(1).toString();
+        damaged.raters << (name.isEmpty() ? QStringLiteral("код %1").arg(query.value(0).toLongLong()) : name);
+        damaged.rows += query.value(2).toInt();
+    }
+    return damaged;
+}
+
+QString damageNotice(const DamagedRows& damaged)
+{
+    if (damaged.rows == 0)
+        return {};
+    const int tens = damaged.rows % 100;
+    const int ones = damaged.rows % 10;
+    const QString rows = tens >= 11 && tens <= 14 ? QStringLiteral("строк")
+                         : ones == 1              ? QStringLiteral("строка")
+                         : ones >= 2 && ones <= 4 ? QStringLiteral("строки")
+                                                  : QStringLiteral("строк");
+    return QStringLiteral("Внимание: в оценках группы %1 %2, которые не может дать ни тестирование, ни ввод оценок "
+                          "(%3: %4). Результаты посчитаны с ними как есть; проверьте эти оценки в окне «Ввод "
+                          "оценок...».")
+        .arg(damaged.rows)
+        .arg(rows, damaged.raters.size() == 1 ? QStringLiteral("оценщик") : QStringLiteral("оценщики"),
+             damaged.raters.join(QStringLiteral(", ")));
 }
 
 double roundTwoDecimals(double score)

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -57,6 +58,18 @@ QVector<int> competitionRanks(const QVector<std::optional<double>>& descendingSc
 // Ranks every row of a result table on Ball_C into Rang_C, then on Ball_M into Rang_M, each walked in the order of
 // its descending index (Index_BallC, Index_BallM); a row without a score (NULL) ranks 0.
 void rankTable(MemTable& table);
+
+// Score rows of a group that no pass or manual entry can produce: a score that is not a whole number from 0 to
+// 2(n − 1) for the group's n members (NULL or text included), two rows for one rater and member, or a row of a rater
+// or member who is not in the group. The views count them as they are; the window and the workbook say so.
+struct DamagedRows
+{
+    int rows = 0;
+    QStringList raters; // their names, or "код N" for a rater who is not in the group
+};
+DamagedRows findDamagedRows(Database& db, qint64 groupId);
+// The warning for the window and the workbook; empty when no row is damaged.
+QString damageNotice(const DamagedRows& damaged);
 
 // A score rounded half up to two decimals, as shown and as placed on the chart.
 double roundTwoDecimals(double score);

@@ -325,6 +325,24 @@ void TResult_Form::ShowView(int Index)
     markSelectedMember();
 }
 
+void TResult_Form::showDamage(const QString& notice)
+{
+    FDamageNotice = notice;
+    QLabel* label = ui->Damage_Label;
+    label->setText(notice);
+    label->setVisible(!notice.isEmpty());
+    // Dark red bold on the window's own background reads in a light palette; in a dark one the palette's text
+    // colour takes over.
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::Window).lightness() > 128)
+        palette.setColor(QPalette::WindowText, QColor(0x9C, 0x00, 0x06));
+    label->setPalette(palette);
+    label->setAccessibleName(notice);
+}
+
 QString TResult_Form::raterCountText() const
 {
     return QStringLiteral("Оценщиков: %1").arg(m_tables.raterCount());
@@ -470,12 +488,13 @@ void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const 
     if (selected) {
         painter.fillRect(rect, palette.highlight());
         painter.setPen(Qt::white);
-        painter.drawText(QPoint(rect.left() + qMax(1, qMin(2, rect.width() - width)), top + painter.fontMetrics().ascent()),
-                         shown);
+        painter.drawText(
+            QPoint(rect.left() + qMax(1, qMin(2, rect.width() - width)), top + painter.fontMetrics().ascent()), shown);
     }
     if (shared) {
         const int side = qMax(4, rect.height() / 4);
-        const QPolygon corner{{rect.right() - side + 1, rect.top()}, {rect.right() + 1, rect.top()},
+        const QPolygon corner{{rect.right() - side + 1, rect.top()},
+                              {rect.right() + 1, rect.top()},
                               {rect.right() + 1, rect.top() + side}};
         painter.setPen(Qt::NoPen);
         painter.setBrush(selected ? QColor(Qt::white) : palette.color(QPalette::Text));
@@ -527,6 +546,7 @@ void ExecuteResult_Form(qint32 Group_ID, QWidget* parent)
     const QDate date = QDate::fromString(groups.asString(QStringLiteral("Date_Test")), Qt::ISODate);
     form.ui->Date_Label->setText(date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
     form.FillResTable();
+    form.showDamage(ResultViews::damageNotice(ResultViews::findDamagedRows(Main_DataModule->Main_Database, Group_ID)));
     // The matrix takes its size before the first view is drawn into it.
     form.SetRangGridTitles();
     form.ShowView(ResultViews::GroupView);

@@ -50,6 +50,7 @@ public:
     QString titleText() const;
     QString groupText() const;
     QString dateText() const;
+    QString damageNotice() const { return FDamageNotice; }
     DataGrid* resultGrid() const;
     RankGrid* rangGrid() const;
     BubbleChart* chart() const;
@@ -96,6 +97,8 @@ private:
     // Marks the selected member's cell in the matrix, or no cell when he has none; false then.
     bool markSelectedMember();
     QString raterCountText() const;
+    // The warning about damaged score rows, above the grid; hidden when there is none.
+    void showDamage(const QString& notice);
 
     std::unique_ptr<Ui::TResult_Form> ui;
     ResultTables m_tables;
@@ -109,6 +112,7 @@ private:
     int FIsShowNumber = 1;
     int FIsShowExpert = 1;
     QString m_savedWorkbook;
+    QString FDamageNotice;
 
     friend void ExecuteResult_Form(qint32 Group_ID, QWidget* parent);
 };

@@ -87,6 +87,7 @@ void TResult_Form::Export_ActionExecute()
     source.testDate = dateText();
     source.comments = Main_DataModule->Group_Query.asString(QStringLiteral("Comments"));
     source.raterCount = m_tables.raterCount();
+    source.damageNotice = FDamageNotice;
     source.nameShown = !ui->Result_Grid->isColumnHidden(NameColumn);
     source.isShowExpert = FIsShowExpert;
     source.rankCell = [grid = ui->Rang_Grid](int column, int row) { return grid->cell(column, row); };

@@ -108,8 +108,8 @@ QRect placeMark(const BubbleChart::Placed& p, const QSize& size, const QRect& bo
             // The mark's centre on the ray, far enough out for the mark to clear the bubble by d.
             const double mx = cx + u.x() * (p.rx + d + w / 2.0);
             const double my = cy + u.y() * (p.ry + d + h / 2.0);
-            const QRect mark = keptInside(
-                QRect(QPoint(int(std::lround(mx - w / 2.0)), int(std::lround(my - h / 2.0))), size), bounds);
+            const QRect mark =
+                keptInside(QRect(QPoint(int(std::lround(mx - w / 2.0)), int(std::lround(my - h / 2.0))), size), bounds);
             qint64 cost = 0;
             for (const QRect& other : placed)
                 cost += 1000000 * overlap(mark, other); // another mark is far worse to cover than a bubble

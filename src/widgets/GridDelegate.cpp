@@ -18,8 +18,7 @@ constexpr int TextMargin = 3;
 
 } // namespace
 
-GridDelegate::GridDelegate(DataGrid* grid, QObject* parent)
-    : QStyledItemDelegate(parent ? parent : grid), m_grid(grid)
+GridDelegate::GridDelegate(DataGrid* grid, QObject* parent) : QStyledItemDelegate(parent ? parent : grid), m_grid(grid)
 {
 }
 
@@ -27,8 +26,7 @@ QColor GridDelegate::textColorOn(const QColor& background)
 {
     const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
     const QColor rgb = background.toRgb();
-    const double luminance =
-        0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    const double luminance = 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
     // Contrast ratios (L1 + 0.05) / (L2 + 0.05) against black and against white.
     return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
@@ -118,9 +116,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (model && index.column() < model->columns().size()) {
         const GridColumn& column = model->columns().at(index.column());
         editor->setAlignment((column.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        editor->setAccessibleName(column.hasTwoLevels() ? column.upperTitle() + QStringLiteral(", ") +
-                                                              column.lowerTitle()
-                                                        : column.title);
+        editor->setAccessibleName(
+            column.hasTwoLevels() ? column.upperTitle() + QStringLiteral(", ") + column.lowerTitle() : column.title);
         // Scores are whole and not negative: a sign, a point or a letter cannot be typed.
         if (column.kind == GridColumn::Kind::Integer)
             editor->setValidator(

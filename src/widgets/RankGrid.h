@@ -105,7 +105,7 @@ private:
 
     int m_colCount = 1;
     int m_rowCount = 1;
-    QVector<QString> m_cells;     // row by row
+    QVector<QString> m_cells;       // row by row
     QHash<int, QString> m_toolTips; // by the index into m_cells
     QSize m_cellSize;
     bool m_cellSizeSet = false;

@@ -34,7 +34,8 @@ public:
             return {};
         const QString tip = m_grid->cellToolTip(m_col, m_row);
         if (t == QAccessible::Name)
-            return tip.isEmpty() ? m_grid->cell(m_col, m_row) : QString(tip).replace(QLatin1Char('\n'), QStringLiteral("; "));
+            return tip.isEmpty() ? m_grid->cell(m_col, m_row)
+                                 : QString(tip).replace(QLatin1Char('\n'), QStringLiteral("; "));
         return t == QAccessible::Description ? tip : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}

@@ -42,8 +42,7 @@ inline Anchor anchorOf(const XlsxPackage& package)
             else if (tag == u"ext" && anchor.cx < 0 && xml.attributes().hasAttribute(QLatin1String("cx"))) {
                 anchor.cx = xml.attributes().value(QLatin1String("cx")).toLongLong();
                 anchor.cy = xml.attributes().value(QLatin1String("cy")).toLongLong();
-            }
-            else if (from && tag == u"col")
+            } else if (from && tag == u"col")
                 anchor.col = xml.readElementText().toInt();
             else if (from && tag == u"colOff")
                 anchor.colOff = xml.readElementText().toLongLong();
