@@ -143,7 +143,7 @@ void TestInstruction::unreadableFileThrowsWithoutWindow_data()
     QTest::newRow("missing") << 0 << "Не удается открыть файл инструкции \"%1\": ";
     QTest::newRow("a folder in its place") << 1 << "Не удается открыть файл инструкции \"%1\": ";
     // 17 MB of no use as an instruction: refused before a byte of it is read.
-    QTest::newRow("too large") << 2 << "Файл инструкции \"%1\" слишком велик: %2 МБ. Допускается не более 16 МБ";
+    QTest::newRow("too large") << 2 << "Файл инструкции \"%1\" слишком велик: %2 МБ. Допускается не более 12 МБ";
 }
 
 void TestInstruction::unreadableFileThrowsWithoutWindow()

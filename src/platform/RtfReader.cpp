@@ -407,10 +407,17 @@ private:
         const QString align = qstrcmp(para.align, "left") == 0
                                   ? QString()
                                   : QStringLiteral(" align=\"%1\"").arg(QLatin1String(para.align));
-        m_html += QStringLiteral("<p%1 class=\"%2\">").arg(align, classOf(style));
-        for (const Run& run : m_runs)
-            m_html +=
-                QStringLiteral("<span class=\"%1\">%2</span>").arg(classOf(spanStyle(run.format)), escaped(run.text));
+        // A paragraph of one look carries it itself: one element fewer for each such paragraph.
+        if (m_runs.size() == 1) {
+            m_html += QStringLiteral("<p%1 class=\"%2\">%3")
+                          .arg(align, classOf(style + QStringLiteral("; ") + spanStyle(m_runs.front().format)),
+                               escaped(m_runs.front().text));
+        } else {
+            m_html += QStringLiteral("<p%1 class=\"%2\">").arg(align, classOf(style));
+            for (const Run& run : m_runs)
+                m_html += QStringLiteral("<span class=\"%1\">%2</span>")
+                              .arg(classOf(spanStyle(run.format)), escaped(run.text));
+        }
         if (m_runs.empty())
             m_html += QStringLiteral("<br />");
         m_html += QStringLiteral("</p>");

@@ -8,7 +8,7 @@
 // headers, footers, tables of styles and colours and every ignorable destination are left out.
 namespace RtfReader {
 // The largest document the program reads: a long instruction is well under a megabyte.
-inline constexpr qint64 MaxDocumentBytes = 16 * 1024 * 1024;
+inline constexpr qint64 MaxDocumentBytes = 12 * 1024 * 1024;
 // The document as HTML in the subset QTextDocument reads. Damaged or truncated input gives what could be read.
 QString toHtml(const QByteArray& rtf);
 } // namespace RtfReader
