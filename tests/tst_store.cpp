@@ -8,17 +8,25 @@
 #include "platform/Cp1251.h"
 #include "store/Database.h"
 #include "store/Dataset.h"
+#include "store/SuperJournals.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(QVector<OrderItem>)
 Q_DECLARE_METATYPE(Params)
@@ -223,6 +231,9 @@ private slots:
     void removeCascades();
     void removeAllOrNothing_data();
     void removeAllOrNothing();
+
+    void staleSuperJournals();
+    void superJournalsLeftByCrashes();
 };
 
 void TestStore::tableFilesCreated_data()
@@ -1134,6 +1145,79 @@ void TestStore::memberNumberCheckedInTheWrite()
     QCOMPARE(db.scalar(QStringLiteral("select group_concat(NumberInList || FIO, ',') from USER")),
              QVariant(QStringLiteral("5Второй,6Второй")));
 }
+
+// A super-journal that no rollback journal names is removed at start; one of another name is not, and nothing is
+// removed while another copy holds a table file.
+void TestStore::staleSuperJournals()
+{
+    Store store;
+    const QString stale = store.file(QStringLiteral("DB.DAT-mj0123AB9CD"));
+    const QString other = store.file(QStringLiteral("notes-mj0123AB9CD"));
+    for (const QString& path : {stale, other}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Group.DAT-journal");
+    }
+    {
+        PlainDb copy(store.file(QStringLiteral("Group.DAT")));
+        QCOMPARE(copy.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK); // another copy in the middle of a write
+        QCOMPARE(SuperJournals::removeStale(store.db(), QDir(store.dir.path()).filePath(QStringLiteral("DB"))), 0);
+        QVERIFY(QFile::exists(stale));
+        QCOMPARE(copy.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
+    }
+    QCOMPARE(SuperJournals::removeStale(store.db(), QDir(store.dir.path()).filePath(QStringLiteral("DB"))), 1);
+    QVERIFY(!QFile::exists(stale));
+    QVERIFY(QFile::exists(other));
+    // The connection is free for writes afterwards.
+    addGroup(store.db(), 1, 1);
+}
+
+#ifdef Q_OS_UNIX
+// Writes across two table files killed at random moments: the next start leaves no super-journal behind, and every
+// write is wholly there or wholly not.
+void TestStore::superJournalsLeftByCrashes()
+{
+    Store store;
+    const QString folder = QDir(store.dir.path()).filePath(QStringLiteral("DB"));
+    store.module->DataModuleDestroy();
+    QRandomGenerator random(20261213);
+    int left = 0;
+    for (int kill = 0; kill < 30; ++kill) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            TMain_DataModule module(store.dir.path());
+            module.DataModuleCreate();
+            Database& db = module.Main_Database;
+            for (qint64 key = 1000000 * (kill + 1);; ++key) {
+                Transaction transaction(db);
+                addGroup(db, key, key);
+                db.exec(QStringLiteral("insert into DB (DB_ID, DB_Name) values (:k, 'База')"),
+                        {{QStringLiteral("k"), key}});
+                transaction.commit();
+            }
+        }
+        QTest::qWait(20 + int(random.bounded(40)));
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        left += QDir(folder).entryList({QStringLiteral("*-mj*")}, QDir::Files).size() > 0 ? 1 : 0;
+    }
+    QVERIFY2(left > 0, "no crash left a super-journal: the test shows nothing");
+
+    QVERIFY(store.module->DataModuleCreate());
+    QVERIFY2(QDir(folder).entryList({QStringLiteral("*-mj*")}, QDir::Files).isEmpty(),
+             qPrintable(QDir(folder).entryList(QDir::Files).join(' ')));
+    QCOMPARE(store.db().scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    // Every write put a row into both files, or into neither.
+    QCOMPARE(store.db().scalar(QStringLiteral("select count(*) from DB where DB_ID >= 1000000")).toLongLong(),
+             store.db().scalar(QStringLiteral("select count(*) from \"GROUP\" where Group_ID >= 1000000")).toLongLong());
+}
+#else
+void TestStore::superJournalsLeftByCrashes()
+{
+    QSKIP("killing a child process at a random moment needs POSIX");
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestStore)
 #include "tst_store.moc"

@@ -1,5 +1,7 @@
 #include "app/DataMod.h"
 
+#include "store/SuperJournals.h"
+
 #include <QDir>
 
 TMain_DataModule* Main_DataModule = nullptr;
@@ -70,6 +72,7 @@ bool TMain_DataModule::DataModuleCreate()
     Main_Session.privateDir = folder;
     Main_Session.active = true;
     Main_Database.connect(folder);
+    SuperJournals::removeStale(Main_Database, folder);
     return true;
 }
 
