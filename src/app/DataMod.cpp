@@ -12,7 +12,9 @@ const QString TMain_DataModule::GroupQueryBase =
                    "where DB_ID = :DB_ID\n");
 
 const QString TMain_DataModule::MenQueryBase =
-    QStringLiteral("select Men_ID, NumberInList , FIO, IsMember, IsExpert, Comments, IsMemberN, IsExpertN\n"
+    QStringLiteral("select Men_ID, NumberInList , FIO, IsMember, IsExpert, Comments, IsMemberN, IsExpertN,\n"
+                   "exists (select 1 from TEST where TEST.ID_Group = USER.Group_ID and TEST.ID_Test = USER.Men_ID)"
+                   " as IsRated\n"
                    "from USER\n"
                    "where Group_ID = :Group_ID\n");
 
@@ -125,4 +127,26 @@ void TMain_DataModule::openMenQuery(const QVector<OrderItem>& order)
 {
     reopen(Men_Query, MenQueryBase, order, QStringLiteral("Group_ID"),
            Group_Query.asInteger(QStringLiteral("Group_ID")));
+}
+
+RatedCount ratedCount(const Dataset& men)
+{
+    RatedCount count;
+    const int isMember = men.fieldIndex(QStringLiteral("IsMemberN"));
+    const int isRated = men.fieldIndex(QStringLiteral("IsRated"));
+    if (isMember < 0 || isRated < 0)
+        return count;
+    for (int row = 0; row < men.recordCount(); ++row) {
+        if (men.valueAt(row, isMember).toLongLong() == 0)
+            continue;
+        ++count.participants;
+        if (men.valueAt(row, isRated).toLongLong() != 0)
+            ++count.rated;
+    }
+    return count;
+}
+
+QString RatedCount::text() const
+{
+    return QStringLiteral("%1 из %2").arg(rated).arg(participants);
 }

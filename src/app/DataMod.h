@@ -69,3 +69,12 @@ private:
 
 // The program's one data module, created at start-up and reachable from every window.
 extern TMain_DataModule* Main_DataModule;
+
+// How many participants of a member list (Men_Query: IsMemberN, IsRated) have a score sheet in their group.
+struct RatedCount
+{
+    int rated = 0;
+    int participants = 0;
+    QString text() const; // "12 из 23"
+};
+RatedCount ratedCount(const Dataset& men);

@@ -66,9 +66,10 @@ void requireRow(Database& db, const QString& table, const QString& keyField, qin
         throw RecordGone(gone);
 }
 
-qint32 addGroup(Database& db, qint32 dbId, const QString& name, const QDate& date, const QString& comments)
+namespace {
+// Inside a write's transaction.
+qint32 insertGroup(Database& db, qint32 dbId, const QString& name, const QDate& date, const QString& comments)
 {
-    Transaction transaction(db);
     requireRow(db, QStringLiteral("DB"), QStringLiteral("DB_ID"), dbId, DatabaseGone);
     const qint64 key = db.newKey(QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"),
                                  {QStringLiteral("USER.Group_ID"), QStringLiteral("TEST.ID_Group")});
@@ -78,8 +79,16 @@ qint32 addGroup(Database& db, qint32 dbId, const QString& name, const QDate& dat
     db.exec(QStringLiteral("insert into \"GROUP\" (Group_ID, DB_ID, Group_Name, Date_Test, Comments)"
                            " values (:Group_ID, :DB_ID, :Group_Name, :Date_Test, :Comments)"),
             params);
-    transaction.commit();
     return qint32(key);
+}
+} // namespace
+
+qint32 addGroup(Database& db, qint32 dbId, const QString& name, const QDate& date, const QString& comments)
+{
+    Transaction transaction(db);
+    const qint32 key = insertGroup(db, dbId, name, date, comments);
+    transaction.commit();
+    return key;
 }
 
 void updateGroup(Database& db, qint32 groupId, const QString& name, const QDate& date, const QString& comments)
@@ -100,24 +109,77 @@ void requireFreeNumber(Database& db, qint32 groupId, qint32 number, qint32 excep
     if (numberTaken(db, groupId, number, exceptMenId))
         throw NumberTaken(number);
 }
+
+// Inside a write's transaction, after the group was checked: one key above all for the first, the next ones above it.
+// A copied group keeps its numbers as they are, even those that older data holds twice.
+QVector<qint32> insertMembers(Database& db, qint32 groupId, const QVector<Member>& members, bool checkNumbers = true)
+{
+    QSet<qint32> numbers;
+    for (const Member& member : members) {
+        if (!checkNumbers)
+            break;
+        requireFreeNumber(db, groupId, member.numberInList, -1);
+        if (numbers.contains(member.numberInList))
+            throw NumberTaken(member.numberInList);
+        numbers.insert(member.numberInList);
+    }
+    qint64 key = db.newKey(QStringLiteral("USER"), QStringLiteral("Men_ID"),
+                           {QStringLiteral("TEST.ID_Test"), QStringLiteral("TEST.ID_Men")});
+    Statement insert(db, QStringLiteral("insert into USER (Men_ID, Group_ID, NumberInList, FIO, IsMember, IsExpert,"
+                                        " Comments, IsMemberN, IsExpertN) values (:Men_ID, :Group_ID, :NumberInList,"
+                                        " :FIO, :IsMember, :IsExpert, :Comments, :IsMemberN, :IsExpertN)"));
+    QVector<qint32> keys;
+    for (const Member& member : members) {
+        Params params = memberFields(member);
+        params.append({QStringLiteral("Men_ID"), key});
+        params.append({QStringLiteral("Group_ID"), groupId});
+        insert.reset();
+        insert.bindAll(params);
+        insert.step();
+        keys.append(qint32(key++));
+    }
+    return keys;
+}
 } // namespace
 
 qint32 addMember(Database& db, qint32 groupId, const Member& member)
 {
+    return addMembers(db, groupId, {member}).constFirst();
+}
+
+QVector<qint32> addMembers(Database& db, qint32 groupId, const QVector<Member>& members)
+{
     Transaction transaction(db);
     requireRow(db, QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"), groupId, GroupGone);
-    requireFreeNumber(db, groupId, member.numberInList, -1);
-    const qint64 key = db.newKey(QStringLiteral("USER"), QStringLiteral("Men_ID"),
-                                 {QStringLiteral("TEST.ID_Test"), QStringLiteral("TEST.ID_Men")});
-    Params params = memberFields(member);
-    params.append({QStringLiteral("Men_ID"), key});
-    params.append({QStringLiteral("Group_ID"), groupId});
-    db.exec(QStringLiteral("insert into USER (Men_ID, Group_ID, NumberInList, FIO, IsMember, IsExpert, Comments,"
-                           " IsMemberN, IsExpertN) values (:Men_ID, :Group_ID, :NumberInList, :FIO, :IsMember,"
-                           " :IsExpert, :Comments, :IsMemberN, :IsExpertN)"),
-            params);
+    const QVector<qint32> keys = insertMembers(db, groupId, members);
     transaction.commit();
-    return qint32(key);
+    return keys;
+}
+
+QVector<Member> groupMembers(Database& db, qint32 groupId)
+{
+    Statement select(db, QStringLiteral("select NumberInList, FIO, IsMember, IsExpert, Comments from USER"
+                                        " where Group_ID = :Group_ID order by NumberInList, Men_ID"));
+    select.bind(QStringLiteral("Group_ID"), groupId);
+    QVector<Member> members;
+    while (select.step()) {
+        members.append({qint32(select.value(0).toLongLong()), select.value(1).toString(),
+                        select.value(2).toLongLong() != 0, select.value(3).toLongLong() != 0,
+                        select.value(4).toString()});
+    }
+    return members;
+}
+
+qint32 copyGroup(Database& db, qint32 dbId, qint32 fromGroupId, const QString& name, const QDate& date,
+                 const QString& comments)
+{
+    Transaction transaction(db);
+    requireRow(db, QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"), fromGroupId, GroupGone);
+    const QVector<Member> members = groupMembers(db, fromGroupId);
+    const qint32 key = insertGroup(db, dbId, name, date, comments);
+    insertMembers(db, key, members, false);
+    transaction.commit();
+    return key;
 }
 
 void updateMember(Database& db, qint32 groupId, qint32 menId, const Member& member)

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 #include <stdexcept>
@@ -51,8 +52,19 @@ struct Member
 // IsMemberN and IsExpertN are written from the flags, so that the footer sums of the member lists stay right.
 // Both raise NumberTaken when another member of the group has the number.
 qint32 addMember(Database& db, qint32 groupId, const Member& member);
+// Members added to the group all at once, or none of them: a list read from a file. Raises NumberTaken for the first
+// number another member of the group has (or that the list holds twice). Returns their Men_IDs in the list's order.
+QVector<qint32> addMembers(Database& db, qint32 groupId, const QVector<Member>& members);
 // Men_ID and Group_ID of the row stay as they are.
 void updateMember(Database& db, qint32 groupId, qint32 menId, const Member& member);
+
+// The group's members in the order of their numbers.
+QVector<Member> groupMembers(Database& db, qint32 groupId);
+
+// A new group of the logical database with the members of group `fromGroupId` (numbers, flags, comments) and no
+// scores, for assessing the same people again. Returns the new Group_ID.
+qint32 copyGroup(Database& db, qint32 dbId, qint32 fromGroupId, const QString& name, const QDate& date,
+                 const QString& comments);
 
 // The group, its members and every score row of the group.
 void removeGroup(Database& db, qint32 groupId);
