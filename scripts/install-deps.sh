@@ -5,14 +5,17 @@ set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
             libxlsxwriter-dev libzip-dev libicu-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
-            qt6-qpa-plugins fonts-dejavu-core locales python3-openpyxl)
+            qt6-qpa-plugins fonts-dejavu-core locales python3-openpyxl qt6-httpserver-dev libqrencode-dev
+            qt6-websockets-dev)  # Debian's Qt HTTP Server configuration needs WebSockets but does not depend on it
+# The survey page is tested in a real browser, headless.
+BROWSER_PKGS=(chromium chromium-driver python3-selenium)
 # Running under a virtual display and looking at windows and workbooks.
 # Looking at workbooks as a user would: printed to PDF by LibreOffice, pages as pictures.
 LOOK_PKGS=(xvfb xauth xdotool imagemagick openbox libreoffice-calc-nogui poppler-utils python3-pil)
 # The workbook must stay valid whatever numeric locale the program runs under: the tests write it under these.
 TEST_LOCALES=(ru_RU.UTF-8 de_DE.UTF-8)
 
-want=("${BUILD_PKGS[@]}")
+want=("${BUILD_PKGS[@]}" "${BROWSER_PKGS[@]}")
 if [ "${1:-}" = "--with-display" ]; then
     want+=("${LOOK_PKGS[@]}")
 fi
