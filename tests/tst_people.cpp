@@ -805,6 +805,11 @@ void TestPeople::removeMemberCascade()
     QCOMPARE(storedGroups(db).size(), 2);
 }
 
+namespace {
+// The general error display's sentence before the store's own text.
+const QString Failed = QStringLiteral("Не удалось выполнить действие.\n\n");
+} // namespace
+
 void TestPeople::search_data()
 {
     QTest::addColumn<QString>("field");
@@ -847,11 +852,11 @@ void TestPeople::search_data()
     QTest::newRow("from the cursor on the last member")
         << fio << "S" << false << true << false << 5 << 5 << info << NotFound;
     QTest::newRow("age") << QStringLiteral("Возраст") << "30" << false << false << false << 3 << 3 << error
-                         << "Field 'AGE' not found";
+                         << Failed + "Field 'AGE' not found";
     QTest::newRow("group") << QStringLiteral("Группа") << "Ив" << false << true << false << 2 << 2 << error
-                           << "Field 'GROUP_NAME' not found";
+                           << Failed + "Field 'GROUP_NAME' not found";
     QTest::newRow("typed field name") << QStringLiteral("Отдел") << "Ив" << false << false << false << 4 << 4 << error
-                                      << "Field '' not found";
+                                      << Failed + "Field '' not found";
     QTest::newRow("age from the cursor on the last member")
         << QStringLiteral("Возраст") << "30" << false << true << false << 5 << 5 << info << NotFound;
 }

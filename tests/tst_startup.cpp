@@ -366,7 +366,9 @@ void TestStartup::failedSplitterWriteIsReportedAndWindowCloses()
     main.show();
     QVERIFY(main.close());
     QVERIFY(!main.isVisible());
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(ini)});
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Не удалось записать файл настроек. Проверьте, что папка "
+                                                          "программы доступна для записи.\n\nUnable to write to ") +
+                                           QDir::toNativeSeparators(ini)});
 }
 
 void TestStartup::storeErrorIsShownAndProgramGoesOn()
@@ -382,7 +384,7 @@ void TestStartup::storeErrorIsShownAndProgramGoesOn()
     main.OpenDB->trigger();
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
-    QCOMPARE(messages.shown[0].text, QStringLiteral("no such table: DB"));
+    QCOMPARE(messages.shown[0].text, QStringLiteral("Не удалось выполнить действие.\n\nno such table: DB"));
     QVERIFY(!shownWindow<TDB_Form>());
     QVERIFY(main.isVisible());
     QCOMPARE(folder.dm().CurrentDB_ID, 1);

@@ -42,7 +42,7 @@ int runProgram(const QString& programDir)
         }
     } catch (const std::exception& e) {
         splash->hide();
-        ErrorDisplay::show(nullptr, QString::fromStdString(e.what()));
+        ErrorDisplay::show(nullptr, e);
         return 1;
     }
     splash->stepIt();

@@ -1,17 +1,99 @@
 #include "platform/ErrorDisplay.h"
 
 #include "platform/Messages.h"
+#include "platform/ProfileFile.h"
 #include "store/Dataset.h"
+#include "store/StoreError.h"
 
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <exception>
 
 namespace ErrorDisplay {
 
+namespace {
+
+const QString GeneralFailure = QStringLiteral("Не удалось выполнить действие.");
+
+// The program's own messages are Russian sentences; SQLite's and the system's are English.
+bool isRussian(const QString& message)
+{
+    for (const QChar ch : message) {
+        if (ch.isLetter())
+            return ch.script() == QChar::Script_Cyrillic;
+    }
+    return false;
+}
+
+QString withOriginal(const QString& sentence, const QString& original)
+{
+    return original.trimmed().isEmpty() ? sentence : sentence + QStringLiteral("\n\n") + original.trimmed();
+}
+
+// By SQLite's primary result code: what a user can do about it.
+QString storeSentence(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral(
+            "Не удалось сохранить данные: папка базы данных недоступна для записи. Проверьте права на "
+            "папку DB.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Не удалось открыть файлы базы данных. Проверьте, что папка DB и ее файлы доступны для "
+                              "чтения и записи.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("База данных занята другой копией программы. Повторите действие через несколько секунд.");
+    case SQLITE_FULL:
+        return QStringLiteral(
+            "Не удалось сохранить данные: на диске нет свободного места. Освободите место и повторите "
+            "действие.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Не удалось прочитать или записать файлы базы данных. Проверьте диск, на котором "
+                              "находится папка DB.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Файлы базы данных повреждены. Восстановите папку DB из резервной копии.");
+    default:
+        return GeneralFailure;
+    }
+}
+
+} // namespace
+
+QString describe(const std::exception& error)
+{
+    if (const auto* store = dynamic_cast<const StoreError*>(&error)) {
+        if (isRussian(store->message()))
+            return store->message();
+        return withOriginal(storeSentence(store->code()), store->message());
+    }
+    if (const auto* profile = dynamic_cast<const ProfileError*>(&error)) {
+        if (isRussian(profile->message()))
+            return profile->message();
+        return withOriginal(
+            QStringLiteral("Не удалось записать файл настроек. Проверьте, что папка программы доступна для записи."),
+            profile->message());
+    }
+    return describe(QString::fromUtf8(error.what()));
+}
+
+QString describe(const QString& message)
+{
+    return isRussian(message) ? message : withOriginal(GeneralFailure, message);
+}
+
+void show(QWidget* parent, const std::exception& error)
+{
+    Messages::error(parent, QString::fromUtf8(Caption), describe(error));
+}
+
 void show(QWidget* parent, const QString& message)
 {
-    Messages::error(parent, QString::fromUtf8(Caption), message);
+    Messages::error(parent, QString::fromUtf8(Caption), describe(message));
 }
 
 namespace {
@@ -33,7 +115,7 @@ Outcome attempt(QWidget* parent, const std::function<void()>& command)
             QTimer::singleShot(0, qApp, recordGoneHandler());
         return Outcome::RecordGone;
     } catch (const std::exception& e) {
-        show(parent, QString::fromStdString(e.what()));
+        show(parent, e);
     }
     return Outcome::Failed;
 }
@@ -60,7 +142,7 @@ bool KoltraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ErrorDisplay::show(activeWindow(), QString::fromStdString(e.what()));
+        ErrorDisplay::show(activeWindow(), e);
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -10,6 +11,12 @@ class QWidget;
 // command that raised it, its message is shown in one message box, and the program goes on.
 namespace ErrorDisplay {
 inline const char* const Caption = "Ошибка";
+// What the user reads: a Russian sentence that says what failed and what to do, by the error's kind, then the
+// error's own text on a line of its own for whoever helps. A message that is Russian already is shown as it is.
+QString describe(const std::exception& error);
+// The same for a message whose kind is not known.
+QString describe(const QString& message);
+void show(QWidget* parent, const std::exception& error);
 void show(QWidget* parent, const QString& message);
 
 enum class Outcome

@@ -236,8 +236,9 @@ void Database::connect(const QString& folder)
     m_db = db; // set even on failure, so that disconnect() releases the handle
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         disconnect();
-        throw StoreError(message);
+        throw StoreError(message, code);
     }
     try {
         sqlite3_extended_result_codes(m_db, 1);
@@ -255,7 +256,7 @@ void Database::connect(const QString& folder)
             if (sqlite3_exec(m_db, table.ddl, nullptr, nullptr, &error) != SQLITE_OK) {
                 const QString message = QString::fromUtf8(error);
                 sqlite3_free(error);
-                throw StoreError(message);
+                throw StoreError(message, sqlite3_extended_errcode(m_db));
             }
         }
         exec(QStringLiteral("ATTACH DATABASE ':memory:' AS Memory"));
@@ -316,7 +317,8 @@ sqlite3* Database::handle() const
 void Database::raise(int code) const
 {
     // The connection's message describes its last failed call, with details such as the missing table's name.
-    throw StoreError(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)));
+    throw StoreError(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)),
+                     m_db ? sqlite3_extended_errcode(m_db) : code);
 }
 
 int Database::exec(const QString& sql, const Params& params)
