@@ -9,6 +9,7 @@
 #include "widgets/GridHeader.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -801,27 +802,45 @@ void TestDataGrid::refusalMessageBoxShowsOnce()
 void TestDataGrid::scoreCellsTakeDigitsOnly_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("digits") << "25" << "25";
-    QTest::newRow("minus sign") << "-5" << "5";
-    QTest::newRow("plus sign") << "+4" << "4";
-    QTest::newRow("decimal point") << "2.5" << "25";
-    QTest::newRow("decimal comma") << "2,5" << "25";
-    QTest::newRow("exponent") << "1e3" << "13";
-    QTest::newRow("letters and spaces") << "о 7" << "7";
+    QTest::addColumn<int>("refusals");
+    // A refused key takes back the typing (the stored 3 shows again, selected): what follows starts a new value, so
+    // "2,5" can never become 25.
+    QTest::newRow("digits") << "25" << false << "25" << 0;
+    QTest::newRow("minus sign") << "-5" << false << "5" << 1;
+    QTest::newRow("plus sign") << "+4" << false << "4" << 1;
+    QTest::newRow("decimal point") << "2.5" << false << "5" << 1;
+    QTest::newRow("decimal comma") << "2,5" << false << "5" << 1;
+    QTest::newRow("exponent") << "1e3" << false << "3" << 1;
+    QTest::newRow("letters and spaces") << "о 7" << false << "7" << 2;
+    QTest::newRow("comma alone") << "," << false << "3" << 1;
+    QTest::newRow("pasted digits with the line break of a copied cell") << "12\n" << true << "12" << 0;
+    QTest::newRow("pasted fraction") << "7,5" << true << "3" << 1;
 }
 
 void TestDataGrid::scoreCellsTakeDigitsOnly()
 {
     QFETCH(QString, typed);
+    QFETCH(bool, pasted);
     QFETCH(QString, shown);
+    QFETCH(int, refusals);
     ScoreTable scores;
     EntryWindow w(scores);
     QVERIFY(w.ready());
+    QSignalSpy refused(w.grid, &DataGrid::inputRefused);
     w.grid->setCurrentCell(0, 2);
     QTest::keyClick(w.grid->editor(), Qt::Key_Backspace);
-    typeText(w.grid->editor(), typed);
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keyClick(w.grid->editor(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        typeText(w.grid->editor(), typed);
+    }
     QCOMPARE(w.grid->editor()->text(), shown);
+    QCOMPARE(refused.size(), refusals);
+    if (refusals > 0)
+        QCOMPARE(refused.first().value(0).toInt(), 2);
     QVERIFY(w.grid->commitEdit());
     QCOMPARE(scores.stored(QStringLiteral("Ball_C"), 5).toString(), shown);
 }

@@ -9,6 +9,7 @@
 #include "widgets/DesignScale.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -147,6 +148,17 @@ void enter(QWidget* form, const QString& typed)
     QTest::keyClick(grid->editor(), Qt::Key_Return);
 }
 
+// The refusals of typed scores among the messages shown (the other messages are questions).
+QStringList inputErrors(const MessageRecorder& messages)
+{
+    QStringList texts;
+    for (const Messages::Request& request : messages.shown) {
+        if (request.caption == Messages::InputErrorCaption)
+            texts.append(request.text);
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestInputTestData : public QObject
@@ -164,8 +176,10 @@ private slots:
     void typedScoreIsCheckedAgainstTheBound_data();
     void typedScoreIsCheckedAgainstTheBound();
     void emptiedCellKeepsItsScore();
-    void signsAndFractionsCannotBeTyped_data();
-    void signsAndFractionsCannotBeTyped();
+    void scoresAreWholeNumbers_data();
+    void scoresAreWholeNumbers();
+    void sheetThatNoPassGivesIsConfirmed_data();
+    void sheetThatNoPassGivesIsConfirmed();
     void raterWithoutRowsSeesZerosThenStoredScores();
     void earlierRowsAreShownAndReplaced();
     void waysOutWithoutOkStoreNothing_data();
@@ -173,6 +187,7 @@ private slots:
     void enterWalksTheScoresToOk();
     void rowsByNumberAndMemberListUntouched();
     void raterRemovedMeanwhile();
+    void readOnlyStoreIsExplained();
     void windowFitsLongNames();
     void openedFromTheMainWindow();
 };
@@ -220,13 +235,13 @@ void TestInputTestData::typedScoreIsCheckedAgainstTheBound()
     }));
     const bool taken = refusal.isEmpty();
     if (taken) {
-        QVERIFY(messages.shown.isEmpty());
+        QVERIFY(inputErrors(messages).isEmpty());
         QCOMPARE(shownAfter, typed);
         // Down the column, or from the last row to the next column's top or to OK.
         if (members > 1)
             QCOMPARE(afterEnter, QPoint(1, column));
     } else {
-        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(inputErrors(messages).size(), 1);
         QCOMPARE(messages.shown[0].caption, QStringLiteral("Ошибка ввода"));
         QCOMPARE(messages.shown[0].text, refusal);
         QCOMPARE(messages.shown[0].icon, Messages::Icon::None);
@@ -262,54 +277,110 @@ void TestInputTestData::emptiedCellKeepsItsScore()
         QVERIFY(form->isVisible());
         click(form, "OK_But");
     }));
-    QVERIFY(messages.shown.isEmpty());
+    QVERIFY(inputErrors(messages).isEmpty());
     QCOMPARE(editorText, QStringLiteral("3"));
     QCOMPARE(afterEnter, QPoint(1, 2));
     QCOMPARE(group.sheet(FirstMenId), (QStringList{"100:0:0", "101:3:2", "102:0:0"}));
 }
 
-void TestInputTestData::signsAndFractionsCannotBeTyped_data()
+void TestInputTestData::scoresAreWholeNumbers_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("stored");
-    QTest::newRow("minus alone") << "-"
-                                 << "5"
-                                 << "5";
-    QTest::newRow("negative") << "-4"
-                              << "4"
-                              << "4";
-    QTest::newRow("decimal comma") << "3,"
-                                   << "3"
-                                   << "3";
-    QTest::newRow("decimal point") << "0.7"
-                                   << "07"
-                                   << "7";
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<QString>("stored"); // the cell held 6
+    // A refused key takes back the typing: what follows it starts a new score, so "1,2" can never become 12.
+    QTest::newRow("whole number") << "12" << false << 0 << "12";
+    QTest::newRow("decimal comma") << "1,2" << false << 1 << "2";
+    QTest::newRow("decimal point") << "7.5" << false << 1 << "5";
+    QTest::newRow("negative") << "-3" << false << 1 << "3";
+    QTest::newRow("letters") << "abc" << false << 3 << "6";
+    QTest::newRow("Cyrillic letter") << "1б" << false << 1 << "6";
+    QTest::newRow("pasted fraction") << "7,5" << true << 1 << "6";
+    QTest::newRow("pasted whole number") << "12" << true << 0 << "12";
 }
 
-void TestInputTestData::signsAndFractionsCannotBeTyped()
+void TestInputTestData::scoresAreWholeNumbers()
 {
     QFETCH(QString, typed);
-    QFETCH(QString, shown);
+    QFETCH(bool, pasted);
+    QFETCH(int, refusals);
     QFETCH(QString, stored);
-    Group group({1, 2, 3, 4, 5});
-    group.score(FirstMenId, FirstMenId, GroupId, 5, 5);
+    Group group({1, 2, 3, 4, 5, 6, 7, 8}); // the bound is 14
+    group.score(FirstMenId, FirstMenId, GroupId, 6, 6);
     MessageRecorder messages;
-    QString editorText;
     QVERIFY(group.open(FirstMenId, [&](TInputTestData_Form* form) {
-        typeText(gridOf(form)->editor(), typed);
-        editorText = gridOf(form)->editor()->text();
+        QLineEdit* editor = gridOf(form)->editor();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeText(editor, typed);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
         click(form, "OK_But");
     }));
-    QVERIFY(messages.shown.isEmpty());
-    QCOMPARE(editorText, shown);
-    QCOMPARE(group.sheet(FirstMenId).value(0), QStringLiteral("100:%1:5").arg(stored));
+    QCOMPARE(inputErrors(messages),
+             QStringList(refusals, QStringLiteral("Оценка — целое число от 0 до 14. Дробные и отрицательные числа и "
+                                                  "буквы не допускаются.")));
+    QCOMPARE(group.sheet(FirstMenId).value(0), QStringLiteral("100:%1:6").arg(stored));
+}
+
+void TestInputTestData::sheetThatNoPassGivesIsConfirmed_data()
+{
+    QTest::addColumn<QStringList>("abilities");
+    QTest::addColumn<QStringList>("morals");
+    QTest::addColumn<QString>("question"); // empty: stored without one
+    // Three members: every pass gives 3 × 2 = 6 points on each criterion.
+    QTest::newRow("as a pass gives") << QStringList{"4", "2", "0"} << QStringList{"1", "1", "4"} << QString();
+    QTest::newRow("abilities short")
+        << QStringList{"2", "2", "1"} << QStringList{"2", "2", "2"}
+        << "Сумма оценок по критерию «Способности» равна 5, а полное оценивание дает 6. Сохранить оценки все равно?";
+    QTest::newRow("both off") << QStringList{"4", "4", "4"} << QStringList{"0", "0", "0"}
+                              << "Сумма оценок по критерию «Способности» равна 12, а полное оценивание дает 6. "
+                                 "Сумма оценок по критерию «Моральные качества» равна 0, а полное оценивание дает 6. "
+                                 "Сохранить оценки все равно?";
+}
+
+void TestInputTestData::sheetThatNoPassGivesIsConfirmed()
+{
+    QFETCH(QStringList, abilities);
+    QFETCH(QStringList, morals);
+    QFETCH(QString, question);
+    Group group({1, 2, 3});
+    MessageRecorder messages;
+    messages.answers << QMessageBox::No << QMessageBox::Yes;
+    QStringList shownAfterNo;
+    QVERIFY(group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        for (const QString& score : abilities + morals)
+            enter(form, score);
+        click(form, "OK_But");
+        if (question.isEmpty())
+            return;
+        // No: the window stays, with what was typed, and nothing is stored.
+        QVERIFY(form->isVisible());
+        shownAfterNo = shownColumn(form, 2) + shownColumn(form, 3);
+        QCOMPARE(group.sheet(FirstMenId), QStringList());
+        click(form, "OK_But"); // Yes
+    }));
+    if (question.isEmpty()) {
+        QVERIFY(messages.shown.isEmpty());
+    } else {
+        QCOMPARE(messages.texts(), (QStringList{question, question}));
+        QCOMPARE(messages.shown[0].caption, QStringLiteral("Подтверждение"));
+        QCOMPARE(messages.shown[0].defaultButton, QMessageBox::No);
+        QCOMPARE(shownAfterNo, abilities + morals);
+    }
+    QCOMPARE(group.sheet(FirstMenId), (QStringList{QStringLiteral("100:%1:%2").arg(abilities[0], morals[0]),
+                                                   QStringLiteral("101:%1:%2").arg(abilities[1], morals[1]),
+                                                   QStringLiteral("102:%1:%2").arg(abilities[2], morals[2])}));
 }
 
 void TestInputTestData::raterWithoutRowsSeesZerosThenStoredScores()
 {
     Group group({1, 2, 3, 4});
     group.score(FirstMenId + 1, FirstMenId, GroupId, 6, 6); // another rater's row
+    MessageRecorder messages;                               // the sums are short: stored all the same
     const QString otherRow = group.testRows().last();
     QString caption;
     QStringList abilities, morals;
@@ -340,6 +411,7 @@ void TestInputTestData::earlierRowsAreShownAndReplaced()
 {
     // A pass left rows for three of four members; a stray row in another group does not belong to this sheet.
     Group group({1, 2, 3, 4});
+    MessageRecorder messages; // the sums are short: stored all the same
     group.score(FirstMenId, FirstMenId, GroupId, 1, 2);
     group.score(FirstMenId, FirstMenId + 1, GroupId, 3, 4);
     group.score(FirstMenId, FirstMenId + 3, GroupId, 5, 6);
@@ -363,6 +435,7 @@ void TestInputTestData::waysOutWithoutOkStoreNothing_data()
 {
     QTest::addColumn<QString>("way");
     QTest::newRow("Отмена") << "button";
+    QTest::newRow("Enter on a focused Отмена") << "Enter";
     QTest::newRow("Esc") << "Esc";
     QTest::newRow("close box") << "close";
 }
@@ -374,22 +447,50 @@ void TestInputTestData::waysOutWithoutOkStoreNothing()
     group.score(FirstMenId, FirstMenId, GroupId, 1, 1);
     group.score(FirstMenId, FirstMenId + 2, GroupId, 2, 2);
     const QStringList before = group.testRows();
+    const QString discard = QStringLiteral("Введенные оценки не сохранены. Закрыть окно без сохранения?");
     MessageRecorder messages;
+    messages.answers << QMessageBox::No << QMessageBox::Yes;
+    const auto leave = [&](TInputTestData_Form* form) {
+        if (way == QLatin1String("button")) {
+            click(form, "Cancel_But");
+        } else if (way == QLatin1String("Enter")) {
+            auto* cancel = child<QPushButton>(form, "Cancel_But");
+            cancel->setFocus(Qt::TabFocusReason);
+            // OK is the default only while no other button has the focus.
+            QVERIFY(!child<QPushButton>(form, "OK_But")->isDefault());
+            QTest::keyClick(cancel, Qt::Key_Return);
+        } else if (way == QLatin1String("Esc")) {
+            // The first Esc takes back the typing.
+            const qsizetype asked = messages.shown.size();
+            for (int i = 0; i < 2 && messages.shown.size() == asked && form->isVisible(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            form->close();
+        }
+    };
+    QVERIFY(!group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        // Unchanged, every way out closes at once.
+        leave(form);
+        QVERIFY(!form->isVisible());
+        QVERIFY(messages.shown.isEmpty());
+    }));
     QVERIFY(!group.open(FirstMenId, [&](TInputTestData_Form* form) {
         enter(form, QStringLiteral("4"));
         enter(form, QStringLiteral("3"));
-        // A score still being typed, even one above the bound, is neither checked nor stored.
-        typeText(gridOf(form)->editor(), QStringLiteral("9"));
-        if (way == QLatin1String("button"))
-            click(form, "Cancel_But");
-        else if (way == QLatin1String("Esc"))
-            for (int i = 0; i < 2 && form->isVisible(); ++i) // the first Esc takes back the typing
-                QTest::keyClick(gridOf(form)->editor(), Qt::Key_Escape);
-        else
-            form->close();
+        // A score still being typed, even one above the bound, is neither checked nor stored (a button that takes
+        // the focus from the grid writes it, so that one is typed within the bound).
+        typeText(gridOf(form)->editor(), way == QLatin1String("Enter") ? QStringLiteral("2") : QStringLiteral("9"));
+        leave(form);
+        // No: back in the grid with the typed scores.
+        QVERIFY(form->isVisible());
+        QCOMPARE(shownColumn(form, 2).mid(0, 2), (QStringList{"4", "3"}));
+        QVERIFY(gridOf(form)->isAncestorOf(QApplication::focusWidget()));
+        leave(form); // Yes
         QVERIFY(!form->isVisible());
     }));
-    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(messages.texts(), (QStringList{discard, discard}));
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("Подтверждение"));
+    QCOMPARE(messages.shown[0].defaultButton, QMessageBox::No);
     QCOMPARE(group.testRows(), before);
 }
 
@@ -412,7 +513,7 @@ void TestInputTestData::enterWalksTheScoresToOk()
     }));
     // 9 is above the bound of 4: refused, and the walk stays on that cell.
     QCOMPARE(path, (QVector<QPoint>{{1, 2}, {2, 2}, {0, 3}, {0, 3}, {1, 3}, {2, 3}, {2, 3}}));
-    QCOMPARE(messages.texts(), QStringList{"Неверная оценка! Оценка не должна превышать 4"});
+    QCOMPARE(inputErrors(messages), QStringList{"Неверная оценка! Оценка не должна превышать 4"});
     QVERIFY(okFocused);
     QCOMPARE(storedAtOk, QStringList{"8:900:900:0:0"});
     QCOMPARE(group.sheet(FirstMenId + 1), (QStringList{"100:1:4", "101:2:2", "102:3:3"}));
@@ -445,8 +546,35 @@ void TestInputTestData::raterRemovedMeanwhile()
         PeopleRecords::removeMember(group.folder.db(), GroupId, qint32(FirstMenId)); // another copy of the program
         click(form, "OK_But");
     }));
-    QCOMPARE(messages.texts(), QStringList{PeopleRecords::MemberGone});
+    QCOMPARE(messages.texts().constLast(), PeopleRecords::MemberGone); // after the question on the short sums
     QCOMPARE(group.testRows(), QStringList{"8:900:900:0:0"});
+}
+
+void TestInputTestData::readOnlyStoreIsExplained()
+{
+    Group group({1, 2});
+    const QStringList before = group.testRows();
+    MessageRecorder messages;
+    bool stayedOpen = false;
+    QVERIFY(!group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        enter(form, QStringLiteral("2"));
+        enter(form, QStringLiteral("0"));
+        enter(form, QStringLiteral("1"));
+        enter(form, QStringLiteral("1"));
+        // As with a DB folder the user may not write to: SQLite refuses every write with its own English text.
+        group.folder.db().exec(QStringLiteral("PRAGMA query_only = 1"));
+        click(form, "OK_But");
+        stayedOpen = form->isVisible();
+        group.folder.db().exec(QStringLiteral("PRAGMA query_only = 0"));
+        form->done(QDialog::Rejected);
+    }));
+    QVERIFY(stayedOpen);
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("Не удалось сохранить данные: папка базы данных недоступна для "
+                                        "записи. Проверьте права на папку DB.\n\n"
+                                        "attempt to write a readonly database")});
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(group.testRows(), before);
 }
 
 void TestInputTestData::windowFitsLongNames()
@@ -486,6 +614,7 @@ void TestInputTestData::openedFromTheMainWindow()
 {
     Group group({1, 2, 3});
     group.score(FirstMenId + 1, FirstMenId, GroupId, 4, 3);
+    MessageRecorder messages; // the sums are short: stored all the same
     auto main = std::make_unique<TMain_Form>();
     main->show();
     QVERIFY(group.folder.dm().Group_Query.locate(QStringLiteral("Group_ID"), GroupId)); // the list follows

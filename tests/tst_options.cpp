@@ -87,8 +87,9 @@ int checkedResultItem(QWidget* form)
     return -1;
 }
 
-// Drops down the button's palette with a click and picks the cell with the given name.
-void pickFromPalette(ColorButton* button, const QString& cellName)
+// Drops down the button's palette with a click (or Enter on the focused button) and picks the cell with the given
+// name.
+void pickFromPalette(ColorButton* button, const QString& cellName, bool byEnter = false)
 {
     QTimer::singleShot(0, [button, cellName] {
         QMenu* menu = button->menu();
@@ -102,7 +103,12 @@ void pickFromPalette(ColorButton* button, const QString& cellName)
         menu->close();
         QFAIL(qPrintable("no palette cell " + cellName));
     });
-    QTest::mouseClick(button, Qt::LeftButton);
+    if (!byEnter) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
 }
 
 // Drops down the palette, chooses "&Другой..." and lets `inDialog` answer the colour dialog.
@@ -135,6 +141,7 @@ private slots:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void readOnlyFileKeepsDialogOpen();
+    void enterPressesTheFocusedButton();
 
     void paletteChoice_data();
     void paletteChoice();
@@ -259,6 +266,32 @@ void TestOptions::cancelWritesNothing()
     QCOMPARE(ini.bytes(), content);
 }
 
+void TestOptions::enterPressesTheFocusedButton()
+{
+    IniFile ini;
+    const QByteArray content = "[Interface]\nFirstColor=255\n";
+    ini.write(content);
+    bool stayedOpen = false;
+    const bool ok = runOptions([&](TOptions_Form* form) {
+        // On a colour button Enter drops the palette, as Space does; OK is not pressed.
+        auto* first = child<ColorButton>(form, "FirstColor_Edit");
+        pickFromPalette(first, QStringLiteral("Синий"), true);
+        QCOMPARE(first->color(), QColor(Qt::blue));
+        stayedOpen = form->isVisible();
+        // On Отмена Enter cancels; OK is the default only while no other button has the focus.
+        auto* cancel = child<QPushButton>(form, "Cancel_But");
+        // The offscreen platform does not hand the activation back from a closed palette by itself.
+        form->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form);
+        cancel->setFocus(Qt::TabFocusReason);
+        QVERIFY(!child<QPushButton>(form, "OK_But")->isDefault());
+        QTest::keyClick(cancel, Qt::Key_Return);
+    });
+    QVERIFY(stayedOpen);
+    QVERIFY(!ok);
+    QCOMPARE(ini.bytes(), content);
+}
+
 void TestOptions::readOnlyFileKeepsDialogOpen()
 {
     IniFile ini;
@@ -269,7 +302,10 @@ void TestOptions::readOnlyFileKeepsDialogOpen()
 
     const bool ok = runOptions([&](TOptions_Form* form) {
         QTest::mouseClick(child<QPushButton>(form, "OK_But"), Qt::LeftButton);
-        QCOMPARE(messages.texts(), QStringList{"Unable to write to " + QDir::toNativeSeparators(ini.path)});
+        // What failed and what to do, then the file's own message for whoever helps.
+        QCOMPARE(messages.texts(), QStringList{"Не удалось записать файл настроек. Проверьте, что папка программы "
+                                               "доступна для записи.\n\nUnable to write to " +
+                                               QDir::toNativeSeparators(ini.path)});
         QCOMPARE(messages.shown.first().icon, Messages::Icon::Error);
         QVERIFY(form->isVisible());
         QCOMPARE(ini.bytes(), content);

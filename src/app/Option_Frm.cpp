@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QTabBar>
 
 namespace {
@@ -53,11 +54,28 @@ TOptions_Form::TOptions_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TOpt
     FResultGroup = makeRadioGroup(this, {ui->Result_RG_Item0, ui->Result_RG_Item1});
     FGraphGroup = makeRadioGroup(this, {ui->Graph_RG_Item0, ui->Graph_RG_Item1});
 
+    // A colour button drops its palette on Enter as on Space, instead of leaving Enter to OK.
+    for (QWidget* button : {ui->FirstColor_Edit, ui->SecondColor_Edit})
+        button->installEventFilter(this);
+
     connect(ui->OK_But, &QPushButton::clicked, this, &TOptions_Form::OK_ButClick);
     connect(ui->Cancel_But, &QPushButton::clicked, this, &TOptions_Form::Cancel_ButClick);
 }
 
 TOptions_Form::~TOptions_Form() = default;
+
+bool TOptions_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == ui->FirstColor_Edit || watched == ui->SecondColor_Edit)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            static_cast<ColorButton*>(watched)->showMenu();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TOptions_Form::ReadSettings()
 {

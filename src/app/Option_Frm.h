@@ -19,6 +19,9 @@ public:
     explicit TOptions_Form(QWidget* parent = nullptr);
     ~TOptions_Form() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ReadSettings();
     void OK_ButClick();

@@ -1,6 +1,7 @@
 #include "assessment/InputTestData_Frm.h"
 
 #include "app/DataMod.h"
+#include "assessment/PairwisePass.h"
 #include "assessment/ScoreRecords.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
@@ -10,6 +11,7 @@
 
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <algorithm>
@@ -64,6 +66,12 @@ TInputTestData_Form::TInputTestData_Form(QWidget* parent)
     grid->setFixedColumns(2);
     grid->setTitleStyle(QColor(Qt::darkBlue), true);
     grid->setCellCheck([this](int, int, const QVariant& value) { return DataTest_GridColumns0UpdateData(value); });
+    // "1,5" must not become 15: a key the score cannot take is refused aloud, and the typing starts over.
+    connect(grid, &DataGrid::inputRefused, this, [this] {
+        Messages::inputError(this, QStringLiteral("Оценка — целое число от 0 до %1. Дробные и отрицательные числа и "
+                                                  "буквы не допускаются.")
+                                       .arg(scoreBound()));
+    });
     // Enter walks the scores (FormKeyDown) instead of the grid's own step down; the cell editor hands the key on
     // to the grid, so the filter sees it from there too.
     grid->installEventFilter(this);
@@ -152,12 +160,11 @@ void TInputTestData_Form::GetListMen()
     }
     DataTest_Table.first();
     ui->DataTest_Grid->setCurrentCell(0, BallCColumn);
+    FLoaded = sheet();
 }
 
-void TInputTestData_Form::OK_ButClick()
+QVector<ScoreRecords::Score> TInputTestData_Form::sheet() const
 {
-    if (!ui->DataTest_Grid->commitEdit())
-        return;
     const int menField = DataTest_Table.fieldIndex(QStringLiteral("ID_Men"));
     const int ballCField = DataTest_Table.fieldIndex(QStringLiteral("Ball_C"));
     const int ballMField = DataTest_Table.fieldIndex(QStringLiteral("Ball_M"));
@@ -166,17 +173,70 @@ void TInputTestData_Form::OK_ButClick()
         scores.append({qint32(DataTest_Table.valueAt(row, menField).toLongLong()),
                        qint32(DataTest_Table.valueAt(row, ballCField).toLongLong()),
                        qint32(DataTest_Table.valueAt(row, ballMField).toLongLong())});
+    return scores;
+}
+
+// A pass gives 2 points for every pair, so a full sheet sums to n(n − 1) on each criterion. Another sum is most
+// often a score typed wrong or a member left out; the user decides.
+bool TInputTestData_Form::sumsConfirmed(const QVector<ScoreRecords::Score>& scores)
+{
+    const qint64 n = scores.size();
+    const qint64 full = n * (n - 1);
+    qint64 sumC = 0;
+    qint64 sumM = 0;
+    for (const ScoreRecords::Score& score : scores) {
+        sumC += score.ballC;
+        sumM += score.ballM;
+    }
+    QStringList lines;
+    const auto check = [&](int criterion, qint64 sum) {
+        if (sum != full)
+            lines.append(QStringLiteral("Сумма оценок по критерию «%1» равна %2, а полное оценивание дает %3.")
+                             .arg(PairwisePass::criterionCaption(criterion))
+                             .arg(sum)
+                             .arg(full));
+    };
+    check(PairwisePass::Abilities, sumC);
+    check(PairwisePass::Morals, sumM);
+    if (lines.isEmpty())
+        return true;
+    lines.append(QStringLiteral("Сохранить оценки все равно?"));
+    return Messages::questionDefaultNo(this, QStringLiteral("Подтверждение"), lines.join(QLatin1Char(' ')));
+}
+
+void TInputTestData_Form::OK_ButClick()
+{
+    if (!ui->DataTest_Grid->commitEdit())
+        return;
+    const QVector<ScoreRecords::Score> scores = sheet();
+    if (!sumsConfirmed(scores))
+        return;
     const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
         ScoreRecords::replaceSheet(Main_DataModule->Main_Database, FGroup_ID, FTest_ID, scores);
-        accept();
+        QDialog::accept();
     });
     if (outcome == ErrorDisplay::Outcome::RecordGone)
-        reject();
+        QDialog::reject();
 }
 
 void TInputTestData_Form::Cancel_ButClick()
 {
     reject();
+}
+
+// Отмена, Esc and the close box all come here: typed scores are not thrown away by one key.
+void TInputTestData_Form::reject()
+{
+    DataGrid* grid = ui->DataTest_Grid;
+    const QLineEdit* editor = grid->editor();
+    const bool typing = editor && editor->text() != grid->currentIndex().data(Qt::EditRole).toString();
+    if ((typing || sheet() != FLoaded) &&
+        !Messages::questionDefaultNo(this, QStringLiteral("Подтверждение"),
+                                     QStringLiteral("Введенные оценки не сохранены. Закрыть окно без сохранения?"))) {
+        grid->setFocus(); // back to the scores
+        return;
+    }
+    QDialog::reject();
 }
 
 // The design size grown with the desktop font, and wider where the titles, a long name or the caption need it;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assessment/ScoreRecords.h"
 #include "store/MemTable.h"
 
 #include <QDialog>
@@ -28,6 +29,9 @@ public:
         BallMColumn
     };
 
+public slots:
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -38,12 +42,15 @@ private:
     bool DataTest_GridColumns0UpdateData(const QVariant& value);
     void GetListMen();
     int scoreBound() const;
+    QVector<ScoreRecords::Score> sheet() const;
+    bool sumsConfirmed(const QVector<ScoreRecords::Score>& scores);
     void fitSize();
 
     std::unique_ptr<Ui::TInputTestData_Form> ui;
     MemTable DataTest_Table;
     qint32 FGroup_ID = 0;
     qint32 FTest_ID = 0;
+    QVector<ScoreRecords::Score> FLoaded; // the sheet as the window opened it
 
     friend bool ExecuteInputTestData_Form(qint32 Group_ID, qint32 Men_ID, QWidget* parent);
 };

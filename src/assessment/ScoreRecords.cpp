@@ -5,6 +5,14 @@
 
 namespace ScoreRecords {
 
+bool hasSheet(Database& db, qint32 groupId, qint32 testId)
+{
+    return db.scalar(
+                 QStringLiteral("select exists (select 1 from TEST where ID_Group = :ID_Group and ID_Test = :ID_Test)"),
+                 {{QStringLiteral("ID_Group"), groupId}, {QStringLiteral("ID_Test"), testId}})
+               .toLongLong() != 0;
+}
+
 void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores)
 {
     Transaction transaction(db);

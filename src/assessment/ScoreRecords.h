@@ -14,7 +14,14 @@ struct Score
     qint32 menId = 0;
     qint32 ballC = 0;
     qint32 ballM = 0;
+    bool operator==(const Score& other) const
+    {
+        return menId == other.menId && ballC == other.ballC && ballM == other.ballM;
+    }
 };
+
+// Whether the rater `testId` has any row in the group: a pass or an entry would replace them.
+bool hasSheet(Database& db, qint32 groupId, qint32 testId);
 
 // Deletes every row of the rater `testId` in the group and inserts one row per score. A member that another copy of
 // the program removed meanwhile gets no row (its other rows went with it); when the group or the rater has gone,

@@ -27,6 +27,7 @@ class QLineEdit;
 // digits only). A typed value is written (Dataset::setValueAt) when the current cell moves (arrow keys, clicks,
 // setCurrentCell, the dataset's cursor moving), when the focus leaves the grid (not when the window is merely
 // deactivated), or on commitEdit(); the cell check is asked first and may refuse it, and then the old value stays.
+// A character or a paste that an Integer column cannot take sends inputRefused.
 // Only existing rows are edited. In the editor, Enter, Up, Down, Page Up, Page Down and F3 (and Left/Right at the
 // ends of the text) are sent on to the grid, so an event filter on the grid sees them as before; the grid itself
 // answers Enter by writing the value and moving one row down. Escape first takes back the typing, then goes on to
@@ -101,6 +102,9 @@ signals:
     void gridDoubleClicked();
     // A left click on a sortable title, sent after its sort marker has moved.
     void titleButtonClicked(int column);
+    // A key or a paste that an Integer cell cannot take (a sign, a separator, a letter) was refused and the typing
+    // taken back, so that the window can say what the cell takes.
+    void inputRefused(int column);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -118,6 +122,7 @@ private:
     friend class GridDelegate;
     // From the delegate's filter on the open editor.
     bool editorKeyPress(QLineEdit* editor, QKeyEvent* event);
+    bool refuseNonDigits(QLineEdit* editor, QKeyEvent* event);
     void editorFocusOut(QFocusEvent* event);
     void openEditor();
     void updateEditMode();

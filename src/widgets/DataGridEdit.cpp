@@ -9,9 +9,12 @@
 #include "widgets/GridHeader.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+
+#include <algorithm>
 
 void DataGrid::setDescendingMarker(SortMarker marker)
 {
@@ -170,8 +173,36 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+// The validator of an Integer cell drops what is not a digit without a word, which turns "1,5" into 15: such a key
+// or paste is refused here instead, the typing taken back (so that what follows starts a new value) and told.
+bool DataGrid::refuseNonDigits(QLineEdit* editor, QKeyEvent* event)
+{
+    const QModelIndex cell = m_delegate->editorIndex();
+    if (!cell.isValid() || m_model->columns().value(cell.column()).kind != GridColumn::Kind::Integer)
+        return false;
+    const bool paste = event->matches(QKeySequence::Paste);
+    QString typed;
+    if (paste && QGuiApplication::clipboard())
+        typed = QGuiApplication::clipboard()->text().trimmed();
+    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        typed = event->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    if (std::all_of(typed.cbegin(), typed.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) {
+        if (!paste)
+            return false;
+        editor->insert(typed); // without the line break a copied cell brings along
+        return true;
+    }
+    m_delegate->setEditorData(editor, cell);
+    emit inputRefused(cell.column());
+    return true;
+}
+
 bool DataGrid::editorKeyPress(QLineEdit* editor, QKeyEvent* event)
 {
+    if (refuseNonDigits(editor, event))
+        return true;
     const int key = event->key();
     const bool whole = editor->hasSelectedText() && editor->selectedText() == editor->text();
     bool toGrid = false;
