@@ -10,6 +10,8 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace TestSupport;
@@ -69,6 +71,17 @@ QString state(TTest_Form* form)
              child<QPushButton>(form, "Back_But")->isEnabled() ? QStringLiteral("назад") : QStringLiteral("-"));
 }
 
+bool noticeShown(TTest_Form* form)
+{
+    return child<QStackedWidget>(form, "Pages")->currentWidget() == child<QWidget>(form, "Notice_Page");
+}
+
+// Enter on the focused control: on the notice between the criteria, "Продолжить".
+void enter(TTest_Form* form)
+{
+    QTest::keyClick(target(form), Qt::Key_Return);
+}
+
 const QString Closing = QStringLiteral("Тестирование еще не завершено. Прервать тестирование и не сохранять результаты "
                                        "тестирования?");
 
@@ -82,6 +95,8 @@ private slots:
     void windowShowsTheFirstPair();
     void keysAnswer_data();
     void keysAnswer();
+    void focusedButtonAnswersOnEnterAndSpace();
+    void noticeBetweenTheCriteria();
     void escapeStepsBackAcrossTheSwitch();
     void fullPassWithTheKeysIsStored();
     void closingEarly();
@@ -99,9 +114,12 @@ void TestAssessment::windowShowsTheFirstPair()
         QCOMPARE(form->windowTitle(), QStringLiteral("Оценивание - Белова Анастасия Игоревна"));
         QCOMPARE(state(form), QStringLiteral("Способности | Константинопольский Александр Владиславович | "
                                              "Белова Анастасия Игоревна | Пара 1 из 6 | -"));
-        // The longest name shows whole.
+        // The window covers the screen, and the pair grows with it; the longest name still shows whole.
+        QTRY_COMPARE(form->frameGeometry(), form->screen()->availableGeometry());
         QLabel* first = child<QLabel>(form, "FirstMen_StaticText");
+        QVERIFY(first->font().pointSizeF() > 12);
         QVERIFY(first->contentsRect().width() >= first->fontMetrics().horizontalAdvance(first->text()));
+        QVERIFY(first->mapTo(form, first->rect().bottomRight()).x() < form->width());
         // A screen reader hears the names themselves.
         QCOMPARE(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name), first->text());
         QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Above_But"));
@@ -158,6 +176,73 @@ void TestAssessment::keysAnswer()
     group.run();
 }
 
+void TestAssessment::focusedButtonAnswersOnEnterAndSpace()
+{
+    Group group(3);
+    MessageRecorder messages;
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        auto* equal = child<QPushButton>(form, "Equal_But");
+        QTest::keyClick(target(form), Qt::Key_Tab);
+        QCOMPARE(form->focusWidget(), equal);
+        QTest::keyClick(equal, Qt::Key_Return);
+        QCOMPARE(form->pass()->answers(PairwisePass::Abilities)[1][0], 1);
+        // Held down, Enter answers once.
+        QTest::keyPress(equal, Qt::Key_Return);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(equal, &repeat);
+        QTest::keyRelease(equal, Qt::Key_Return);
+        QCOMPARE(form->pass()->pairNumber(), 3);
+        QTest::keyClick(equal, Qt::Key_Tab);
+        QTest::keyClick(target(form), Qt::Key_Space);
+        QCOMPARE(form->pass()->answers(PairwisePass::Abilities)[2][1], 0); // "Ниже" for (1, 2)
+        QVERIFY(noticeShown(form));
+        form->done(QDialog::Rejected);
+    });
+    group.run();
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestAssessment::noticeBetweenTheCriteria()
+{
+    Group group(3);
+    MessageRecorder messages;
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        const QString lastOfFirst =
+            QStringLiteral("Способности | Белова Анастасия Игоревна | Воронцов Илья Дмитриевич | "
+                           "Пара 3 из 6 | назад");
+        for (char ch : {'+', '0', '-'})
+            key(form, ch);
+        QVERIFY(noticeShown(form));
+        QCOMPARE(child<QLabel>(form, "Notice_Label")->text(),
+                 QStringLiteral("Первая часть закончена. Теперь сравните участников по моральным качествам."));
+        QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Continue_But"));
+        // The pair is hidden: an answer key gives no answer to it.
+        const TAnswers morals = form->pass()->answers(PairwisePass::Morals);
+        for (char ch : {'+', '0', '-', '='})
+            key(form, ch);
+        QVERIFY(noticeShown(form));
+        QCOMPARE(form->pass()->answers(PairwisePass::Morals), morals);
+        // Esc goes back to the last pair of the first part, as from the pair after the notice.
+        escape(form);
+        QVERIFY(!noticeShown(form));
+        QCOMPARE(state(form), lastOfFirst);
+        key(form, '-');
+        QVERIFY(noticeShown(form));
+        enter(form);
+        QVERIFY(!noticeShown(form));
+        QCOMPARE(state(form), QStringLiteral("Моральные качества | Константинопольский Александр Владиславович | "
+                                             "Белова Анастасия Игоревна | Пара 4 из 6 | назад"));
+        QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Above_But"));
+        // Back from the first pair of the second part skips the notice: it only announces the way forward.
+        escape(form);
+        QCOMPARE(state(form), lastOfFirst);
+        QVERIFY(!noticeShown(form));
+        form->done(QDialog::Rejected);
+    });
+    group.run();
+    QVERIFY(messages.shown.isEmpty());
+}
+
 void TestAssessment::escapeStepsBackAcrossTheSwitch()
 {
     Group group(3);
@@ -170,6 +255,7 @@ void TestAssessment::escapeStepsBackAcrossTheSwitch()
         QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Above_But")); // Back lost it when disabled
         for (char ch : {'+', '0', '-'})
             key(form, ch);
+        enter(form);
         QCOMPARE(state(form), QStringLiteral("Моральные качества | Константинопольский Александр Владиславович | "
                                              "Белова Анастасия Игоревна | Пара 4 из 6 | назад"));
         escape(form);
@@ -180,6 +266,7 @@ void TestAssessment::escapeStepsBackAcrossTheSwitch()
         QVERIFY(state(form).endsWith(QStringLiteral("Пара 2 из 6 | назад")));
         key(form, '0');
         key(form, '+');
+        enter(form);
         QVERIFY(state(form).startsWith(QStringLiteral("Моральные качества")));
         QVERIFY(state(form).endsWith(QStringLiteral("Пара 4 из 6 | назад")));
         QCOMPARE(form->pass()->answers(PairwisePass::Abilities)[2][1], 2);
@@ -211,7 +298,10 @@ void TestAssessment::fullPassWithTheKeysIsStored()
             keysDead = form->pass()->answers(PairwisePass::Morals) == before && form->isVisible();
         };
         // Abilities: 0 above 1, 0 same as 2, 1 below 2; morals: 0 below 1, 0 below 2, 1 same as 2.
-        for (char ch : {'+', '0', '-', '-', '-', '0'})
+        for (char ch : {'+', '0', '-'})
+            key(form, ch);
+        enter(form);
+        for (char ch : {'-', '-', '0'})
             key(form, ch);
     });
     group.run();
@@ -235,8 +325,10 @@ void TestAssessment::closingEarly()
     MessageRecorder messages;
     messages.answers << QMessageBox::No << QMessageBox::Yes;
     whenShown<TTest_Form>([&](TTest_Form* form) {
-        for (char ch : {'+', '+', '+', '0'})
+        for (char ch : {'+', '+', '+'})
             key(form, ch);
+        enter(form);
+        key(form, '0');
         const QString shown = state(form);
         QWidget* focus = form->focusWidget();
         QVERIFY(!form->close()); // the close box, answered No: the pass goes on where it was
@@ -251,6 +343,7 @@ void TestAssessment::closingEarly()
     QCOMPARE(messages.texts(), (QStringList{Closing, Closing}));
     QCOMPARE(messages.shown.first().caption, QStringLiteral("Подтверждение окончания тестирования"));
     QCOMPARE(messages.shown.first().icon, Messages::Icon::Question);
+    QCOMPARE(messages.shown.first().defaultButton, QMessageBox::No); // Enter alone does not throw the pass away
     QCOMPARE(group.sheet(), before);
 }
 
@@ -276,12 +369,13 @@ void TestAssessment::failedStoreCanBeRetried()
     messages.answers << QMessageBox::Ok << QMessageBox::Ok << (retry ? QMessageBox::Yes : QMessageBox::No);
     whenShown<TTest_Form>([&](TTest_Form* form) {
         key(form, '+');
+        enter(form);
         key(form, '-');
     });
     group.run();
-    // Finished, the store's own error, the offer to try again.
+    // Finished, the store's error, the offer to try again.
     QCOMPARE(messages.shown.size(), 3);
-    QCOMPARE(messages.shown[1].text, QStringLiteral("disk I/O error"));
+    QVERIFY(messages.shown[1].text.endsWith(QStringLiteral("\n\ndisk I/O error")));
     QCOMPARE(messages.shown[2].text, QStringLiteral("Результаты тестирования не сохранены. Повторить сохранение?"));
     const QStringList stored{QStringLiteral("%1:2/0").arg(group.ids[0]), QStringLiteral("%1:0/2").arg(group.ids[1])};
     QCOMPARE(group.sheet(), retry ? stored : QStringList());
@@ -298,5 +392,6 @@ void TestAssessment::groupOfOneStartsNothing()
     QCOMPARE(group.sheet(), QStringList());
 }
 
-QTEST_MAIN(TestAssessment)
+// The pass window covers the screen: a desktop's screen, on which the pair has room to grow.
+KOLTRA_TEST_MAIN_ON_SCREEN(TestAssessment, 1920, 1080)
 #include "tst_assessment.moc"

@@ -298,7 +298,8 @@ void TestDatabases::failedRefreshAfterCreateMakesNoDuplicate()
     QString name;
     QVERIFY(ExecuteDBEdit_Form(id, name));
     QVERIFY(stayedOpen);
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("no such column: Nonsense")});
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("Не удалось выполнить действие.\n\nno such column: Nonsense")});
     const QVector<DbRow> rows = storedDatabases(folder.path());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].name, QStringLiteral("Гимназия №1"));
@@ -551,6 +552,7 @@ void TestDatabases::deleteRemovesDatabaseWithItsData()
     QVERIFY(!ExecuteDB_Form(id, name));
     QCOMPARE(messages.shown.size(), 2);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Question);
+    QCOMPARE(messages.shown[0].defaultButton, QMessageBox::No); // Enter alone removes nothing
     QVERIFY(messages.shown[0].text.contains(QStringLiteral("Удаляемая")));
     QCOMPARE(listed, QStringList{QStringLiteral("Остающаяся")});
 

@@ -139,6 +139,8 @@ private slots:
     }
 
     void storeFailureWhileListsRerunShowsOneMessage();
+    void errorsAreExplained_data();
+    void errorsAreExplained();
     void rowsGoneUnderAnotherCopy();
     void commandEnabling_data();
     void commandEnabling();
@@ -163,6 +165,8 @@ private slots:
     void insertKeyAddsAMemberWhicheverListHasTheFocus();
     void manualEntryRefusesNonParticipants();
     void beginTestShowsTheInstructionThenThePass();
+    void secondPassAsksFirst();
+    void passHidesTheMainWindow();
     void beginTestRefusals();
     void addedGroupIsSelected();
     void resultsOpenForTheSelectedGroup();
@@ -484,6 +488,7 @@ void TestMainForm::deleteKeyRemovesTheMemberWithItsScores()
     messages.answers.enqueue(QMessageBox::No);
     f.press(f.main->Group_Grid, Qt::Key_Delete);
     QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].defaultButton, QMessageBox::No); // Enter alone removes nothing
     QCOMPARE(messages.shown[0].text,
              QStringLiteral("Удалить члена группы \"Сидоров Сидор\"?\n\nВместе с записью будут удалены все оценки, "
                             "выставленные этим участником, и все оценки, выставленные этому участнику другими членами "
@@ -519,6 +524,7 @@ void TestMainForm::removingAGroupTakesItsMembersAndScores()
     f.main->GroupDel_Action->trigger();
     QCOMPARE(messages.shown.size(), 2);
     QVERIFY(messages.shown[1].text.contains(QStringLiteral("\"Бета\"")));
+    QCOMPARE(messages.shown[1].defaultButton, QMessageBox::No); // Enter alone removes nothing
     QCOMPARE(f.count("select count(*) from \"GROUP\" where Group_ID = 10"), 0);
     QCOMPARE(f.count("select count(*) from USER where Group_ID = 10"), 0);
     QCOMPARE(f.count("select count(*) from TEST where ID_Group = 10"), 0);
@@ -657,6 +663,23 @@ void writeInstruction(const ProgramFolder& folder)
 }
 } // namespace
 
+namespace {
+// Answers "Выше" to every pair, continuing past the notice between the criteria; the number of answers given.
+int answerAbove(TTest_Form* form)
+{
+    int answers = 0;
+    while (form->isVisible() && answers < 100) {
+        if (form->findChild<QWidget*>(QStringLiteral("Continue_But"))->isVisible()) {
+            QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+            continue;
+        }
+        QTest::keyClick(form->focusWidget(), '+');
+        ++answers;
+    }
+    return answers;
+}
+} // namespace
+
 void TestMainForm::beginTestShowsTheInstructionThenThePass()
 {
     MainFixture f;
@@ -668,18 +691,13 @@ void TestMainForm::beginTestShowsTheInstructionThenThePass()
     int answers = 0;
     whenShown<TInstr_Form>([&](TInstr_Form* dialog) {
         instruction = dialog->findChild<QTextBrowser*>(QStringLiteral("Instruct_RichEdit"))->toPlainText().trimmed();
-        whenShown<TTest_Form>([&](TTest_Form* form) {
-            while (form->isVisible() && answers < 20) {
-                QTest::keyClick(form->focusWidget(), '+');
-                ++answers;
-            }
-        });
+        whenShown<TTest_Form>([&](TTest_Form* form) { answers = answerAbove(form); });
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
     });
     f.main->BeginTest->trigger();
     QCOMPARE(instruction, QStringLiteral("Инструкция"));
     QCOMPARE(answers, 12); // four members: six pairs on each criterion
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Тестирование закончено")});
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Тестирование закончено")}); // a first pass: no question
     QCOMPARE(f.count("select count(*) from TEST where ID_Group = 10 and ID_Test = 101"), 4);
     // "Выше" every time: the first in the list is above everyone, the last below everyone.
     QCOMPARE(f.count("select Ball_C * 100 + Ball_M from TEST where ID_Test = 101 and ID_Men = 100"), 606);
@@ -687,13 +705,88 @@ void TestMainForm::beginTestShowsTheInstructionThenThePass()
     QCOMPARE(f.men().asInteger(QStringLiteral("Men_ID")), 101);
 }
 
+void TestMainForm::secondPassAsksFirst()
+{
+    MainFixture f;
+    writeInstruction(f.folder);
+    MessageRecorder messages;
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 10));
+    QVERIFY(f.men().locate(QStringLiteral("Men_ID"), 100)); // has a sheet: 3, 3 for everyone
+    const QString sheet = QStringLiteral("select group_concat(ID_Men || ':' || Ball_C || '/' || Ball_M) from "
+                                         "(select * from TEST where ID_Group = 10 and ID_Test = 100 order by ID_Men)");
+    const QString before = f.folder.db().scalar(sheet).toString();
+
+    // No: nothing starts (no window appears) and the sheet stays.
+    messages.answers.enqueue(QMessageBox::No);
+    f.main->BeginTest->trigger();
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("У участника «Иванов Иван» уже есть оценки в этой группе. "
+                                        "Провести оценивание заново? Прежние оценки будут заменены.")});
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("Подтверждение"));
+    QCOMPARE(messages.shown[0].defaultButton, QMessageBox::No);
+    QCOMPARE(f.folder.db().scalar(sheet).toString(), before);
+    QVERIFY(f.main->isVisible());
+
+    // Yes: the instruction, the pass, and the new sheet in place of the old.
+    whenShown<TInstr_Form>([&](TInstr_Form* dialog) {
+        whenShown<TTest_Form>([&](TTest_Form* form) { answerAbove(form); });
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    });
+    f.main->BeginTest->trigger();
+    QCOMPARE(messages.shown.size(), 3); // the question, then "Тестирование закончено"
+    QCOMPARE(f.folder.db().scalar(sheet).toString(), QStringLiteral("100:6/6,101:4/4,102:2/2,103:0/0"));
+}
+
+void TestMainForm::passHidesTheMainWindow()
+{
+    MainFixture f;
+    writeInstruction(f.folder);
+    MessageRecorder messages;
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 10));
+    QVERIFY(f.men().locate(QStringLiteral("Men_ID"), 101));
+    f.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+    const QRect placed = f.main->geometry();
+    bool hiddenWithInstruction = false;
+    bool hiddenDuringPass = false;
+    QRect passFrame;
+    QRect screen;
+    whenShown<TInstr_Form>([&](TInstr_Form* dialog) {
+        hiddenWithInstruction = !f.main->isVisible();
+        whenShown<TTest_Form>([&](TTest_Form* form) {
+            hiddenDuringPass = !f.main->isVisible();
+            QTRY_COMPARE(form->frameGeometry(), form->screen()->availableGeometry());
+            passFrame = form->frameGeometry();
+            screen = form->screen()->availableGeometry();
+            QTest::keyClick(form->focusWidget(), '+');
+            form->close(); // "Прервать тестирование?" answered Yes
+        });
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    });
+    f.main->BeginTest->trigger();
+    QVERIFY(hiddenWithInstruction);
+    QVERIFY(hiddenDuringPass);
+    QCOMPARE(passFrame, screen);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].defaultButton, QMessageBox::No);
+    // Back as it was, with the keyboard in the member list on the rater.
+    QVERIFY(f.main->isVisible());
+    QCOMPARE(f.main->geometry(), placed);
+    QTRY_COMPARE(QApplication::focusWidget(), f.main->Data_Grid);
+    QCOMPARE(f.men().asInteger(QStringLiteral("Men_ID")), 101);
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    QCOMPARE(f.count("select count(*) from TEST where ID_Test = 101"), 0);
+}
+
 void TestMainForm::beginTestRefusals()
 {
     MainFixture f;
     MessageRecorder messages;
-    // Without the instruction file the error names it and no window opens.
+    // Without the instruction file the error names it and no window opens; the main window is back.
     QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 10));
+    QVERIFY(f.men().locate(QStringLiteral("Men_ID"), 101)); // no sheet yet: nothing to ask
     f.main->BeginTest->trigger();
+    QVERIFY(f.main->isVisible());
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY(messages.shown.first().text.contains(QDir(f.folder.path()).filePath(QStringLiteral("Instruct.rtf"))));
     QCOMPARE(messages.shown.first().icon, Messages::Icon::Error);
@@ -886,7 +979,7 @@ void TestMainForm::storeFailureWhileListsRerunShowsOneMessage()
     otherCopy(f.folder.path(), QStringLiteral("Group.DAT"), QStringLiteral("drop table \"GROUP\""));
     clickTitle(f.main->Group_Grid, 0, false);
     QCoreApplication::processEvents(); // the notices held back while the error unwound
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("no such table: GROUP")});
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Не удалось выполнить действие.\n\nno such table: GROUP")});
     QVERIFY(f.groups().isEmpty());
     QVERIFY(!f.main->GroupEdit_Action->isEnabled());
     QVERIFY(!f.main->EditTest->isEnabled());
@@ -901,6 +994,50 @@ void TestMainForm::storeFailureWhileListsRerunShowsOneMessage()
     QCOMPARE(f.groups().recordCount(), 1);
     QCOMPARE(f.men().recordCount(), 4);
     QVERIFY(f.main->EditTest->isEnabled());
+}
+
+void TestMainForm::errorsAreExplained_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("shown");
+    const QString readOnly = QStringLiteral("Не удалось сохранить данные: папка базы данных недоступна для записи. "
+                                            "Проверьте права на папку DB.\n\n");
+    QTest::newRow("read-only folder") << "store"
+                                      << "attempt to write a readonly database" << SQLITE_READONLY_DIRECTORY
+                                      << readOnly + "attempt to write a readonly database";
+    QTest::newRow("locked by another copy")
+        << "store"
+        << "database is locked" << SQLITE_BUSY
+        << "База данных занята другой копией программы. Повторите действие через несколько секунд.\n\n"
+           "database is locked";
+    QTest::newRow("settings file") << "settings"
+                                   << "Unable to write to /opt/koltra/Koltra.ini" << 0
+                                   << "Не удалось записать файл настроек. Проверьте, что папка программы доступна для "
+                                      "записи.\n\nUnable to write to /opt/koltra/Koltra.ini";
+    QTest::newRow("any other store error, its own full stop kept single")
+        << "store"
+        << "Field 'AGE' not found." << 0 << "Не удалось выполнить действие.\n\nField 'AGE' not found.";
+    QTest::newRow("any other error") << "other"
+                                     << "std::bad_alloc" << 0 << "Не удалось выполнить действие.\n\nstd::bad_alloc";
+    QTest::newRow("already Russian") << "store"
+                                     << "«Член 1» уже удален другой копией программы." << SQLITE_CONSTRAINT
+                                     << "«Член 1» уже удален другой копией программы.";
+}
+
+void TestMainForm::errorsAreExplained()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, original);
+    QFETCH(int, code);
+    QFETCH(QString, shown);
+    if (kind == QLatin1String("store"))
+        QCOMPARE(ErrorDisplay::describe(StoreError(original, code)), shown);
+    else if (kind == QLatin1String("settings"))
+        QCOMPARE(ErrorDisplay::describe(ProfileError(original)), shown);
+    else
+        QCOMPARE(ErrorDisplay::describe(std::runtime_error(original.toStdString())), shown);
 }
 
 void TestMainForm::rowsGoneUnderAnotherCopy()
@@ -935,24 +1072,7 @@ void TestMainForm::rowsGoneUnderAnotherCopy()
     QCOMPARE(f.count("select count(*) from USER where FIO = 'Новикова Нина'"), 0);
 }
 
-// The main window's default size is larger than the offscreen platform's own 800 × 600 screen: the tests run on a
-// screen of a usual desktop's size.
-int main(int argc, char** argv)
-{
-    QTemporaryDir screens;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        QFile config(screens.filePath(QStringLiteral("screens.json")));
-        if (config.open(QIODevice::WriteOnly)) {
-            config.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1280, "height": 1024,
-                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            config.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-        }
-    }
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestMainForm test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// The main window's default size is larger than the offscreen platform's own screen: the tests run on a screen of
+// a usual desktop's size.
+KOLTRA_TEST_MAIN_ON_SCREEN(TestMainForm, 1280, 1024)
 #include "tst_mainform.moc"

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "assessment/InputTestData_Frm.h"
 #include "assessment/Instr_Frm.h"
+#include "assessment/ScoreRecords.h"
 #include "assessment/Test_Frm.h"
 #include "databases/DBEdit_Frm.h"
 #include "databases/DB_Frm.h"
@@ -24,8 +25,36 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGuiApplication>
 
 namespace {
+
+// Hides the main window while a rater works, and shows it again as it was, with the keyboard in the member list,
+// however the pass ends.
+class HiddenDuringPass
+{
+public:
+    HiddenDuringPass(QWidget* window, QWidget* focus) : m_window(window), m_focus(focus)
+    {
+        // The pass window alone on the screen must not end the program when it closes.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        m_window->hide();
+    }
+    ~HiddenDuringPass()
+    {
+        m_window->show();
+        m_window->activateWindow();
+        m_focus->setFocus(Qt::OtherFocusReason);
+        QGuiApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
+    }
+    HiddenDuringPass(const HiddenDuringPass&) = delete;
+    HiddenDuringPass& operator=(const HiddenDuringPass&) = delete;
+
+private:
+    QWidget* m_window;
+    QWidget* m_focus;
+    bool m_quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+};
 
 // After a removal the row that took the removed one's place is selected, or the new last row.
 void selectNearest(Dataset& list, int removedRecNo)
@@ -154,7 +183,7 @@ void TMain_Form::GroupDel_ActionExecute()
     const QString text = QStringLiteral("Удалить группу \"%1\"?\n\nВместе с группой будут удалены все ее члены и "
                                         "результаты их тестирования.")
                              .arg(Messages::quoted(groups.asString(QStringLiteral("Group_Name"))));
-    if (!Messages::question(this, QStringLiteral("Удаление группы"), text))
+    if (!Messages::questionDefaultNo(this, QStringLiteral("Удаление группы"), text))
         return;
     const int recNo = groups.recNo();
     PeopleRecords::removeGroup(dm.Main_Database, qint32(groups.asInteger(QStringLiteral("Group_ID"))));
@@ -193,7 +222,7 @@ void TMain_Form::DelTestExecute()
             "Удалить члена группы \"%1\"?\n\nВместе с записью будут удалены все оценки, выставленные этим "
             "участником, и все оценки, выставленные этому участнику другими членами группы.")
             .arg(Messages::quoted(men.asString(QStringLiteral("FIO"))));
-    if (!Messages::question(this, QStringLiteral("Удаление члена группы"), text))
+    if (!Messages::questionDefaultNo(this, QStringLiteral("Удаление члена группы"), text))
         return;
     const int recNo = men.recNo();
     PeopleRecords::removeMember(dm.Main_Database, qint32(dm.Group_Query.asInteger(QStringLiteral("Group_ID"))),
@@ -211,12 +240,22 @@ void TMain_Form::SeekTestExecute()
 
 void TMain_Form::BeginTestExecute()
 {
-    Dataset& men = Main_DataModule->Men_Query;
+    TMain_DataModule& dm = *Main_DataModule;
+    Dataset& men = dm.Men_Query;
     if (men.isEmpty() || !checkPassMembers(men.recordCount(), this))
         return;
+    const qint32 groupId = qint32(dm.Group_Query.asInteger(QStringLiteral("Group_ID")));
+    const qint32 raterId = qint32(men.asInteger(QStringLiteral("Men_ID")));
+    if (ScoreRecords::hasSheet(dm.Main_Database, groupId, raterId) &&
+        !Messages::questionDefaultNo(this, QStringLiteral("Подтверждение"),
+                                     QStringLiteral("У участника «%1» уже есть оценки в этой группе. Провести "
+                                                    "оценивание заново? Прежние оценки будут заменены.")
+                                         .arg(Messages::quoted(men.asString(QStringLiteral("FIO"))))))
+        return;
+    // From the instruction on the rater sits at the screen: the lists and their comments are not for his eyes.
+    const HiddenDuringPass hidden(this, Data_Grid);
     ExecuteInstr_Form(this);
-    ExecuteTest_Form(qint32(Main_DataModule->Group_Query.asInteger(QStringLiteral("Group_ID"))),
-                     qint32(men.asInteger(QStringLiteral("Men_ID"))), this);
+    ExecuteTest_Form(groupId, raterId, this);
 }
 
 void TMain_Form::InputDataTest_ActionExecute()

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
 
 namespace {
@@ -23,9 +24,14 @@ constexpr int AnswerButtonWidth = 97;
 constexpr int BackButtonWidth = 105;
 constexpr int ButtonHeight = 33;
 
-QFont serifFont(int pointSize)
+// The pair's design sizes grow with the window up to this factor.
+constexpr double LargestScale = 4.0;
+
+QFont serifFont(double pointSize)
 {
-    QFont font(QStringLiteral("Times New Roman"), pointSize, QFont::Bold);
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSizeF(pointSize);
+    font.setBold(true);
     font.setStyleHint(QFont::Serif);
     return font;
 }
@@ -35,33 +41,21 @@ TTest_Form::TTest_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TTest_Form
 {
     ui->setupUi(this);
     DialogFrame::apply(this);
-    ui->TypeEstimate_Label->setFont(serifFont(14));
-    // Room for either criterion, so that the names do not move when it changes.
-    const QFontMetrics criterionMetrics(ui->TypeEstimate_Label->font());
-    ui->TypeEstimate_Label->setMinimumWidth(
-        qMax(criterionMetrics.horizontalAdvance(PairwisePass::criterionCaption(PairwisePass::Abilities)),
-             criterionMetrics.horizontalAdvance(PairwisePass::criterionCaption(PairwisePass::Morals))));
     for (QLabel* box : {ui->FirstMen_StaticText, ui->SecondMen_StaticText}) {
-        box->setFont(serifFont(12));
         QPalette palette = box->palette();
         palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
         box->setPalette(palette);
     }
-    ui->Label3->setFont(serifFont(12));
     ui->Above_But->setIcon(QIcon(QStringLiteral(":/icons/above.svg")));
     ui->Lower_But->setIcon(QIcon(QStringLiteral(":/icons/lower.svg")));
-
-    const QFont& base = font();
-    for (QPushButton* button : {ui->Above_But, ui->Equal_But, ui->Lower_But})
-        button->setMinimumSize(DesignScale::scaled(QSize(AnswerButtonWidth, ButtonHeight), base));
-    ui->Back_But->setMinimumSize(DesignScale::scaled(QSize(BackButtonWidth, ButtonHeight), base));
-    for (QPushButton* button : {ui->Above_But, ui->Equal_But, ui->Lower_But, ui->Back_But})
-        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+    // The window's own size follows the screen, not its contents (see scaleToWindow).
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
     connect(ui->Above_But, &QPushButton::clicked, this, [this] { Above_ButClick(PairwisePass::Above); });
     connect(ui->Equal_But, &QPushButton::clicked, this, [this] { Above_ButClick(PairwisePass::Equal); });
     connect(ui->Lower_But, &QPushButton::clicked, this, [this] { Above_ButClick(PairwisePass::Lower); });
     connect(ui->Back_But, &QPushButton::clicked, this, [this] { Back_ButClick(); });
+    connect(ui->Continue_But, &QPushButton::clicked, this, [this] { Continue_ButClick(); });
 
     // The window sees every key before the focused button.
     installEventFilter(this);
@@ -87,24 +81,75 @@ void TTest_Form::LoadMen()
     FPass.emplace(std::move(list));
 }
 
-// The name boxes take the longest name of the pass, so that no name is cut, within the screen's width.
-void TTest_Form::fitNames()
+// The pair at `scale` times its design size. The name boxes take the longest name of the pass, so that no name is
+// cut, within the screen's width.
+void TTest_Form::applyScale(double scale)
 {
+    FScale = scale;
+    ui->TypeEstimate_Label->setFont(serifFont(14 * scale));
+    for (QLabel* label : {ui->FirstMen_StaticText, ui->SecondMen_StaticText, ui->Label3})
+        label->setFont(serifFont(12 * scale));
+    ui->Notice_Label->setFont(serifFont(14 * scale));
+    QFont buttonFont = font();
+    buttonFont.setPointSizeF(buttonFont.pointSizeF() * scale);
+    ui->Progress_Label->setFont(buttonFont);
+    buttonFont.setBold(true);
+    const QFont& base = font();
+    const auto sizeButton = [&](QPushButton* button, int designWidth) {
+        button->setFont(buttonFont);
+        button->setIconSize(QSize(16, 16) * scale);
+        button->setMinimumSize(DesignScale::scaled(QSize(designWidth, ButtonHeight), base) * scale);
+        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+    };
+    for (QPushButton* button : {ui->Above_But, ui->Equal_But, ui->Lower_But, ui->Continue_But})
+        sizeButton(button, AnswerButtonWidth);
+    sizeButton(ui->Back_But, BackButtonWidth);
+
+    // Room for either criterion, so that the names do not move when it changes.
+    const QFontMetrics criterionMetrics(ui->TypeEstimate_Label->font());
+    ui->TypeEstimate_Label->setMinimumWidth(
+        qMax(criterionMetrics.horizontalAdvance(PairwisePass::criterionCaption(PairwisePass::Abilities)),
+             criterionMetrics.horizontalAdvance(PairwisePass::criterionCaption(PairwisePass::Morals))));
     const QFontMetrics metrics(ui->FirstMen_StaticText->font());
     int widest = 0;
     for (const QString& name : FPass->men()[1])
         widest = qMax(widest, metrics.horizontalAdvance(name));
     const int margins = 2 * ui->FirstMen_StaticText->frameWidth() + metrics.averageCharWidth() * 2;
-    int width = qMax(DesignScale::scaled(NameBoxWidth, font()), widest + margins);
+    int width = qMax(int(DesignScale::scaled(NameBoxWidth, base) * scale), widest + margins);
     if (const QScreen* screen = this->screen())
         width = qMin(width, screen->availableGeometry().width() * 3 / 4);
-    const int height = qMax(DesignScale::scaled(NameBoxHeight, font()), metrics.height() + 6);
+    const int height = qMax(int(DesignScale::scaled(NameBoxHeight, base) * scale), metrics.height() + 6);
     for (QLabel* box : {ui->FirstMen_StaticText, ui->SecondMen_StaticText})
         box->setMinimumSize(width, height);
+    // A nested layout keeps its measure until the event loop comes round: the pair is measured now.
+    ui->pairLayout->invalidate();
+    ui->Notice_Label->setMinimumWidth(ui->Pair_Box->sizeHint().width());
+    layout()->activate();
+}
+
+// A rater faces the screen for a long while: the pair grows with the window until it takes, with its longest name,
+// about four fifths of the window's width or, with its buttons, about two thirds of its height.
+void TTest_Form::scaleToWindow()
+{
+    if (!FPass || FDesignPair.isEmpty())
+        return;
+    const double across = 0.8 * width() / FDesignPair.width();
+    const double down = 0.66 * height() / FDesignPair.height();
+    const double scale = qBound(1.0, qMin(across, down), LargestScale);
+    if (qAbs(scale - FScale) <= 0.01)
+        return;
+    applyScale(scale);
+}
+
+void TTest_Form::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    scaleToWindow();
 }
 
 void TTest_Form::showPair()
 {
+    ui->Pages->setCurrentWidget(ui->Pair_Page);
     const PairwisePass& pass = *FPass;
     ui->TypeEstimate_Label->setText(PairwisePass::criterionCaption(pass.criterion()));
     ui->FirstMen_StaticText->setText(pass.name(pass.first()));
@@ -115,15 +160,41 @@ void TTest_Form::showPair()
 
 void TTest_Form::Above_ButClick(int tag)
 {
+    const int criterion = FPass->criterion();
     if (!FPass->answer(tag))
         return;
     if (FPass->finished()) {
         Finish();
         return;
     }
+    if (FPass->criterion() != criterion) {
+        showNotice();
+        return;
+    }
     showPair();
 }
 
+// The switch to the second criterion is said in so many words: a changed label alone goes unnoticed by a rater
+// whose eyes are on the names.
+void TTest_Form::showNotice()
+{
+    ui->Pages->setCurrentWidget(ui->Notice_Page);
+    ui->Continue_But->setFocus();
+}
+
+bool TTest_Form::noticeShown() const
+{
+    return ui->Pages->currentWidget() == ui->Notice_Page;
+}
+
+void TTest_Form::Continue_ButClick()
+{
+    showPair();
+    ui->Above_But->setFocus();
+}
+
+// Back from the first pair of the second criterion goes straight to the last pair of the first: the notice
+// announces the way forward, and answering that pair again shows it once more.
 void TTest_Form::Back_ButClick()
 {
     // At the first pair Back only disables itself.
@@ -160,14 +231,24 @@ bool TTest_Form::FormKeyPress(QKeyEvent* event)
         button = ui->Equal_But;
         tag = PairwisePass::Equal;
     } else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (!event->isAutoRepeat() && ui->Back_But->isEnabled()) {
+        if (noticeShown() && !event->isAutoRepeat()) {
+            // From the notice back to the last pair of the first criterion, as from the pair after it.
+            ui->Pages->setCurrentWidget(ui->Pair_Page);
+            press(ui->Back_But);
+            Back_ButClick();
+        } else if (!event->isAutoRepeat() && ui->Back_But->isEnabled()) {
             press(ui->Back_But);
             Back_ButClick();
         }
         return true;
     } else {
-        return false;
+        // Enter and Space press the focused button; held down, they too answer once.
+        const int key = event->key();
+        return event->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
     }
+    // The notice hides the pair: an answer now would go to a pair the rater has not seen.
+    if (noticeShown())
+        return true;
     // A key held down answers once: each answer takes a press of its own.
     if (!event->isAutoRepeat()) {
         press(button);
@@ -228,7 +309,7 @@ bool TTest_Form::FormClose()
 {
     if (FPass->finished())
         return Store();
-    return Messages::question(
+    return Messages::questionDefaultNo(
         this, QStringLiteral("Подтверждение окончания тестирования"),
         QStringLiteral("Тестирование еще не завершено. Прервать тестирование и не сохранять результаты тестирования?"));
 }
@@ -280,10 +361,15 @@ void ExecuteTest_Form(qint32 Group_ID, qint32 Men_ID, QWidget* parent)
     form.setWindowTitle(DesignCaption + QStringLiteral(" - ") +
                         Main_DataModule->Men_Query.asString(QStringLiteral("FIO")));
     form.LoadMen();
-    form.fitNames();
+    form.applyScale(1.0);
+    form.FDesignPair = form.ui->Pair_Box->sizeHint();
     form.showPair();
     form.ui->Above_But->setFocus();
-    form.resize(form.sizeHint().expandedTo(DesignScale::scaled(DesignSize, form.font())));
+    // The design size is the least, and the size the window takes when it is restored from covering the screen.
+    form.setMinimumSize(form.layout()->totalMinimumSize());
+    form.resize(form.layout()->totalSizeHint().expandedTo(DesignScale::scaled(DesignSize, form.font())));
     DialogFrame::centerOnScreen(&form);
+    // While a rater works the window covers the screen: no other window, and no other member's data, shows beside it.
+    form.setWindowState(Qt::WindowMaximized);
     form.exec();
 }

@@ -14,7 +14,8 @@ class TTest_Form;
 }
 
 // The paired-comparison window: shows the pairs of a pass one by one and takes the rater's answers from the buttons
-// or the keys "+"/"=", "0", "-" and Esc. A finished pass is stored when the window closes; closing earlier asks
+// or the keys "+"/"=", "0", "-" and Esc; between the two criteria a notice says that the second begins. It covers
+// the screen, the pair growing with it. A finished pass is stored when the window closes; closing earlier asks
 // whether to abandon it.
 class TTest_Form : public QDialog
 {
@@ -33,6 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void LoadMen();
@@ -43,8 +45,12 @@ private:
     void Finish();
     bool Store();
     void showPair();
+    void showNotice();
+    bool noticeShown() const;
+    void Continue_ButClick();
     void press(QPushButton* button);
-    void fitNames();
+    void applyScale(double scale);
+    void scaleToWindow();
 
     std::unique_ptr<Ui::TTest_Form> ui;
     qint32 FGroup_ID = 0;
@@ -53,6 +59,8 @@ private:
     bool FKeyPreview = true;
     bool FClosing = false;
     QPushButton* FPressed = nullptr;
+    double FScale = 0;
+    QSize FDesignPair; // the pair with its buttons at the design size
 
     friend void ExecuteTest_Form(qint32 Group_ID, qint32 Men_ID, QWidget* parent);
 };

@@ -131,10 +131,10 @@ void TDB_Form::DelDBClick()
                                   .arg(Messages::quoted(name)));
         return;
     }
-    if (!Messages::question(this, QStringLiteral("Подтверждение"),
-                            QStringLiteral("Удалить базу данных \"%1\"?\nВсе ее группы, члены групп и результаты "
-                                           "тестирования будут удалены.")
-                                .arg(Messages::quoted(name))))
+    if (!Messages::questionDefaultNo(this, QStringLiteral("Подтверждение"),
+                                     QStringLiteral("Удалить базу данных \"%1\"?\nВсе ее группы, члены групп и "
+                                                    "результаты тестирования будут удалены.")
+                                         .arg(Messages::quoted(name))))
         return;
     if (!CheckPassword())
         return;

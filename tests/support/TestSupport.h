@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QQueue>
@@ -129,6 +130,37 @@ inline void typeInto(QWidget* parent, const char* edit, const QString& text)
     QTest::keyClick(box, Qt::Key_Delete);
     typeText(box, text);
 }
+
+// Before the application starts: the offscreen platform's screen becomes `width` × `height` at 96 dots per inch, in
+// place of its own 800 × 800, for windows whose size follows the screen. The configuration lives in `folder`.
+inline void useOffscreenScreen(const QTemporaryDir& folder, int width, int height)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    QFile config(folder.filePath(QStringLiteral("screens.json")));
+    if (!config.open(QIODevice::WriteOnly))
+        return;
+    config.write(QStringLiteral(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": %1, "height": %2,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8());
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+}
+
+// QTEST_MAIN on an offscreen screen of `width` × `height` (useOffscreenScreen), at 96 dots per inch.
+#define KOLTRA_TEST_MAIN_ON_SCREEN(TestObject, width, height)                                                          \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QTemporaryDir screens;                                                                                         \
+        TestSupport::useOffscreenScreen(screens, width, height);                                                       \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
 
 // A program folder in a temporary directory, with a DB folder, its settings file and its data module.
 class ProgramFolder
