@@ -50,6 +50,7 @@ TMain_Form::TMain_Form(QWidget* parent) : QMainWindow(parent)
     createLists();
     createPopupMenus();
     connectCommands();
+    connectListCommands();
     Koltra_StatusBar = new QStatusBar(this);
     Koltra_StatusBar->setObjectName(QStringLiteral("Koltra_StatusBar"));
     Koltra_StatusBar->setSizeGripEnabled(true);
@@ -102,6 +103,12 @@ void TMain_Form::createActions()
                               QStringLiteral("\"Таркис\" в Интернете"), QStringLiteral("internet"));
     About = makeAction(this, "About", QStringLiteral("&О программе..."), QStringLiteral("О программе и ее авторах"),
                        QStringLiteral("about"));
+    ImportList_Action = makeAction(this, "ImportList_Action", QStringLiteral("Импорт списка..."),
+                                   QStringLiteral("Добавить в группу членов из списка в файле CSV или Excel"));
+    ExportList_Action = makeAction(this, "ExportList_Action", QStringLiteral("Экспорт списка..."),
+                                   QStringLiteral("Сохранить список группы в файл CSV или Excel"));
+    GroupCopy_Action = makeAction(this, "GroupCopy_Action", QStringLiteral("Копировать..."),
+                                  QStringLiteral("Создать группу с теми же членами для повторного оценивания"));
     for (QAction* action : findChildren<QAction*>())
         addAction(action); // shortcuts work whichever control has the focus
 }
@@ -113,11 +120,16 @@ void TMain_Form::createMenus()
     db->addActions({NewDB, OpenDB});
     db->addSeparator();
     db->addAction(Exit);
-    bar->addMenu(QStringLiteral("Группы"))->addActions({GroupAdd_Action, GroupEdit_Action, GroupDel_Action});
+    QMenu* groups = bar->addMenu(QStringLiteral("Группы"));
+    groups->addActions({GroupAdd_Action, GroupEdit_Action, GroupDel_Action});
+    groups->addSeparator();
+    groups->addAction(GroupCopy_Action);
     QMenu* members = bar->addMenu(QStringLiteral("Члены групп"));
     members->addActions({AddTest, EditTest, DelTest});
     members->addSeparator();
     members->addAction(SeekTest);
+    members->addSeparator();
+    members->addActions({ImportList_Action, ExportList_Action});
     bar->addMenu(QStringLiteral("Оценивание"))->addActions({BeginTest, InputDataTest_Action});
     bar->addMenu(QStringLiteral("Результаты"))->addAction(ResultTest);
     bar->addMenu(QStringLiteral("Сервис"))->addAction(Option);
@@ -178,8 +190,9 @@ void TMain_Form::createLists()
         {QStringLiteral("FIO"), QStringLiteral("Ф.И.О."), 230},
         {QStringLiteral("IsMember"), QStringLiteral("Участник"), 78, Qt::AlignCenter, GridColumn::Kind::CheckBox},
         {QStringLiteral("IsExpert"), QStringLiteral("Эксперт"), 69, Qt::AlignCenter, GridColumn::Kind::CheckBox},
+        {QStringLiteral("IsRated"), QStringLiteral("Оценил"), 66, Qt::AlignCenter, GridColumn::Kind::CheckBox},
         {QStringLiteral("Comments"), QStringLiteral("Комментарии"), 200}};
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c <= RatedColumn; ++c)
         menColumns[c].sortable = true;
     // Names show whole first; the check-box columns keep their titles' widths.
     menColumns[1].stretch = true;
@@ -191,6 +204,7 @@ void TMain_Form::createLists()
     menColumns[2].footerField = QStringLiteral("IsMemberN");
     menColumns[3].footer = GridColumn::Footer::Sum;
     menColumns[3].footerField = QStringLiteral("IsExpertN");
+    menColumns[RatedColumn].footer = GridColumn::Footer::Text; // the participants who rated, set with the list
     Data_Grid->bind(&dm.Men_Query, menColumns, DataGrid::ColumnSizing::Fill);
     Data_Grid->setTitleStyle(QColor(Qt::darkBlue), true);
     Data_Grid->setFooterVisible(true);
@@ -223,6 +237,8 @@ void TMain_Form::createPopupMenus()
     Data_PopupMenu->addAction(DelTest);
     Data_PopupMenu->addSeparator();
     Data_PopupMenu->addAction(InputDataTest_Action);
+    Data_PopupMenu->addSeparator();
+    Data_PopupMenu->addActions({ImportList_Action, ExportList_Action});
     Data_PopupMenu->setDefaultAction(EditTest);
 
     Group_PopupMenu = new QMenu(this);
@@ -327,13 +343,17 @@ void TMain_Form::Group_DataSourceDataChange()
     GroupEdit_Action->setEnabled(haveGroup);
     GroupDel_Action->setEnabled(haveGroup);
     AddTest->setEnabled(haveGroup);
+    ImportList_Action->setEnabled(haveGroup);
+    GroupCopy_Action->setEnabled(haveGroup);
 }
 
 void TMain_Form::Men_DataSourceDataChange()
 {
     const bool haveMembers = !Main_DataModule->Men_Query.isEmpty();
-    for (QAction* action : {EditTest, DelTest, SeekTest, BeginTest, ResultTest, InputDataTest_Action})
+    for (QAction* action :
+         {EditTest, DelTest, SeekTest, BeginTest, ResultTest, InputDataTest_Action, ExportList_Action})
         action->setEnabled(haveMembers);
+    Data_Grid->setFooterText(RatedColumn, ratedCount(Main_DataModule->Men_Query).text());
 }
 
 void TMain_Form::Group_GridTitleBtnClick(int /*column*/)

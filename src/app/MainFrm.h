@@ -23,6 +23,8 @@ public:
     // For the 8 pt font of another system; scaled with the desktop font (DesignScale).
     static constexpr QSize DesignSize{798, 538};
     static constexpr int MemberListWidth = 583;
+    // The member list's column of those who have a score sheet in the group.
+    static constexpr int RatedColumn = 4;
 
     explicit TMain_Form(QWidget* parent = nullptr);
     ~TMain_Form() override;
@@ -51,6 +53,10 @@ public:
     QAction* Help = nullptr;
     QAction* InternetHelp = nullptr;
     QAction* About = nullptr;
+    // The class list: read from a file into the selected group, written to a file; a group copied for a re-test.
+    QAction* ImportList_Action = nullptr;
+    QAction* ExportList_Action = nullptr;
+    QAction* GroupCopy_Action = nullptr;
 
     DataGrid* Group_Grid = nullptr;
     DataGrid* Data_Grid = nullptr;
@@ -73,6 +79,7 @@ private:
     void createLists();
     void createPopupMenus();
     void connectCommands();
+    void connectListCommands();
     void FormCreate();
     void FormClose();
     // The group list `groupListWidth` wide (0: as designed), within what leaves both lists usable.
@@ -106,6 +113,9 @@ private:
     void HelpExecute();
     void InternetHelpExecute();
     void AboutExecute();
+    void ImportList_ActionExecute();
+    void ExportList_ActionExecute();
+    void GroupCopy_ActionExecute();
 
     void reloadLists();
     // Re-runs a list after a dialog stored a row and selects that row by its key.

@@ -118,7 +118,10 @@ void TAddGroup_Form::OK_ButClick()
     const QString comments = ui->Comments_Edit->text();
     const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
         Database& db = Main_DataModule->Main_Database;
-        if (FGroup_ID == -1)
+        if (FCopyFrom_ID != -1)
+            FGroup_ID =
+                PeopleRecords::copyGroup(db, Main_DataModule->CurrentDB_ID, FCopyFrom_ID, name, testDate, comments);
+        else if (FGroup_ID == -1)
             FGroup_ID = PeopleRecords::addGroup(db, Main_DataModule->CurrentDB_ID, name, testDate, comments);
         else
             PeopleRecords::updateGroup(db, FGroup_ID, name, testDate, comments);
@@ -133,11 +136,21 @@ void TAddGroup_Form::Cancel_ButClick()
     reject();
 }
 
-bool ExecuteAddGroup_Form(qint32& Group_ID, QWidget* parent)
+bool ExecuteAddGroup_Form(qint32& Group_ID, QWidget* parent, qint32 CopyFrom_ID)
 {
     TAddGroup_Form form(parent);
     form.FGroup_ID = Group_ID;
-    if (Group_ID == -1) {
+    form.FCopyFrom_ID = CopyFrom_ID;
+    if (CopyFrom_ID != -1) {
+        form.setWindowTitle(QStringLiteral("Копирование группы"));
+        const Dataset& groups = Main_DataModule->Group_Query;
+        // The mark of the copy stays whole within the name's limit.
+        const QString mark = QStringLiteral(" (повтор)");
+        const QString name = groups.asString(QStringLiteral("Group_Name")).trimmed();
+        form.ui->GroupName_Edit->setText(TextLimit::cut(name, NameLimit - TextLimit::length(mark)).trimmed() + mark);
+        form.setDate(QDate::currentDate());
+        form.ui->Comments_Edit->setText(groups.asString(QStringLiteral("Comments")));
+    } else if (Group_ID == -1) {
         form.setWindowTitle(QStringLiteral("Добавление новой группы"));
         form.setDate(QDate::currentDate());
     } else {

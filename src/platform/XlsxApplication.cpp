@@ -188,6 +188,8 @@ std::optional<TypedNumber> typedNumber(const QString& text, const QLocale& local
     return TypedNumber{value, int(match.captured(2).size())};
 }
 
+} // namespace
+
 QString fileNameOf(const QString& baseName)
 {
     QString name;
@@ -199,8 +201,6 @@ QString fileNameOf(const QString& baseName)
         name.chop(1);
     return name.isEmpty() ? QStringLiteral("Книга") : name;
 }
-
-} // namespace
 
 XlsxApplication::XlsxApplication(QString folder, QString baseName, std::function<void(const QString&)> open)
     : m_folder(std::move(folder)), m_baseName(std::move(baseName)), m_open(std::move(open))

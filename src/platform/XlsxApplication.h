@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+// A file name (without its ending) made of a title: characters a file name cannot hold become "_", one blank between
+// words, no dot at the end; an empty name is "Книга".
+QString fileNameOf(const QString& baseName);
+
 // The spreadsheet application on a workbook held in memory. A workbook is added from an .xlsx template; making the
 // application visible saves it as a new file in the output folder and hands that file to `open`. The template's
 // macros are our own code: a macro runs when the template names it in its custom document property "Macros" and an

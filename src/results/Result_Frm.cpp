@@ -93,7 +93,7 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint); // a real window that grows with the results it shows
     setSizeGripEnabled(true);
     for (QWidget* label : {static_cast<QWidget*>(ui->TypeResult_Label), static_cast<QWidget*>(ui->Group_Label),
-                           static_cast<QWidget*>(ui->Date_Label)})
+                           static_cast<QWidget*>(ui->Date_Label), static_cast<QWidget*>(ui->Rated_Label)})
         setNavy(label);
     ui->JvAngleLabel1->setText(QStringLiteral("Моральные качества"));
     ui->Chart1->setTopAxisTitle(QStringLiteral("Оценка способностей"));
@@ -545,6 +545,7 @@ void ExecuteResult_Form(qint32 Group_ID, QWidget* parent)
     form.ui->Group_Label->setText(groups.asString(QStringLiteral("Group_Name")));
     const QDate date = QDate::fromString(groups.asString(QStringLiteral("Date_Test")), Qt::ISODate);
     form.ui->Date_Label->setText(date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
+    form.ui->Rated_Label->setText(QStringLiteral("Оценили: %1").arg(ratedCount(Main_DataModule->Men_Query).text()));
     form.FillResTable();
     form.showDamage(ResultViews::damageNotice(ResultViews::findDamagedRows(Main_DataModule->Main_Database, Group_ID)));
     // The matrix takes its size before the first view is drawn into it.
