@@ -182,6 +182,7 @@ void TestAssessment::focusedButtonAnswersOnEnterAndSpace()
     MessageRecorder messages;
     whenShown<TTest_Form>([&](TTest_Form* form) {
         auto* equal = child<QPushButton>(form, "Equal_But");
+        QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::keyClick(target(form), Qt::Key_Tab);
         QCOMPARE(form->focusWidget(), equal);
         QTest::keyClick(equal, Qt::Key_Return);
@@ -207,6 +208,7 @@ void TestAssessment::noticeBetweenTheCriteria()
     Group group(3);
     MessageRecorder messages;
     whenShown<TTest_Form>([&](TTest_Form* form) {
+        QVERIFY(QTest::qWaitForWindowActive(form));
         const QString lastOfFirst =
             QStringLiteral("Способности | Белова Анастасия Игоревна | Воронцов Илья Дмитриевич | "
                            "Пара 3 из 6 | назад");
@@ -216,6 +218,7 @@ void TestAssessment::noticeBetweenTheCriteria()
         QCOMPARE(child<QLabel>(form, "Notice_Label")->text(),
                  QStringLiteral("Первая часть закончена. Теперь сравните участников по моральным качествам."));
         QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Continue_But"));
+        QVERIFY(child<QPushButton>(form, "Continue_But")->isDefault());
         // The pair is hidden: an answer key gives no answer to it.
         const TAnswers morals = form->pass()->answers(PairwisePass::Morals);
         for (char ch : {'+', '0', '-', '='})

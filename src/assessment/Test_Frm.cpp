@@ -48,6 +48,10 @@ TTest_Form::TTest_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TTest_Form
     }
     ui->Above_But->setIcon(QIcon(QStringLiteral(":/icons/above.svg")));
     ui->Lower_But->setIcon(QIcon(QStringLiteral(":/icons/lower.svg")));
+    ui->noticeLayout->setAlignment(ui->Notice_Label, Qt::AlignHCenter);
+    // The notice's button is the window's default: hidden on the pair page, so that there Enter presses the focused
+    // answer only, and no answer is drawn as the default while a message is up.
+    ui->Continue_But->setDefault(true);
     // The window's own size follows the screen, not its contents (see scaleToWindow).
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
@@ -123,7 +127,11 @@ void TTest_Form::applyScale(double scale)
         box->setMinimumSize(width, height);
     // A nested layout keeps its measure until the event loop comes round: the pair is measured now.
     ui->pairLayout->invalidate();
-    ui->Notice_Label->setMinimumWidth(ui->Pair_Box->sizeHint().width());
+    // The notice reads as two even lines within the window, its button a line below it.
+    const QFontMetrics noticeMetrics(ui->Notice_Label->font());
+    ui->Notice_Label->setFixedWidth(
+        qMin(this->width() * 9 / 10, noticeMetrics.horizontalAdvance(ui->Notice_Label->text()) * 3 / 5));
+    ui->noticeLayout->setSpacing(noticeMetrics.height());
     layout()->activate();
 }
 
