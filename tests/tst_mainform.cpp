@@ -181,9 +181,12 @@ void TestMainForm::commandEnabling_data()
 {
     QTest::addColumn<int>("groupRow"); // 0: a database without groups
     QTest::addColumn<QStringList>("disabled");
-    const QStringList memberCommands{"EditTest",  "DelTest",    "SeekTest",
-                                     "BeginTest", "ResultTest", "InputDataTest_Action"};
-    QTest::newRow("no groups") << 0 << (QStringList{"GroupEdit_Action", "GroupDel_Action", "AddTest"} + memberCommands);
+    const QStringList memberCommands{
+        "EditTest", "DelTest", "SeekTest", "BeginTest", "ResultTest", "InputDataTest_Action", "ExportList_Action"};
+    QTest::newRow("no groups") << 0
+                               << (QStringList{"GroupEdit_Action", "GroupDel_Action", "AddTest", "ImportList_Action",
+                                               "GroupCopy_Action"} +
+                                   memberCommands);
     QTest::newRow("group without members") << 3 << memberCommands;
     QTest::newRow("group with members") << 1 << QStringList();
 }
@@ -244,7 +247,7 @@ void TestMainForm::memberSortCycles_data()
     QTest::newRow("plain click clears the others") << "2 ^1 3 ^1"
                                                    << "IsExpert DESC , FIO DESC"
                                                    << "Сидоров Сидор";
-    QTest::newRow("comments are not sortable") << "4"
+    QTest::newRow("comments are not sortable") << "5"
                                                << "NumberInList"
                                                << "Иванов Иван";
 }
@@ -400,9 +403,10 @@ void TestMainForm::namesAndDatesShowWholeAtTheDefaultSize()
     const auto checkLayout = [&] {
         QVERIFY(members->verticalScrollBar()->isVisible());
         QVERIFY2(fits(members, 1, longName), qPrintable(QString::number(members->columnWidth(1))));
-        QCOMPARE(members->columnWidth(0) + members->columnWidth(1) + members->columnWidth(2) +
-                     members->columnWidth(3) + members->columnWidth(4),
-                 members->viewport()->width());
+        int widths = 0;
+        for (int c = 0; c < members->model()->columnCount(); ++c)
+            widths += members->columnWidth(c);
+        QCOMPARE(widths, members->viewport()->width());
         // The check-box columns are as wide as their titles, no wider: the room went to the names.
         for (int c : {2, 3})
             QCOMPARE(members->columnWidth(c), members->titleHeader()->titleWidthHint(c));
@@ -416,12 +420,21 @@ void TestMainForm::namesAndDatesShowWholeAtTheDefaultSize()
     };
     checkLayout();
     // Maximised, the names still show whole.
+    const int unmaximized = f.main->width();
+    const int membersWidth = members->width();
+    const int groupsWidth = groups->width();
+    const auto groupColumns = [groups] {
+        return groups->columnWidth(0) + groups->columnWidth(1) + groups->columnWidth(2);
+    };
+    const int groupColumnsBefore = groupColumns();
     f.main->showMaximized();
     QTRY_VERIFY(f.main->isMaximized());
-    QTRY_VERIFY(f.main->width() > scaled.width() + 100);
+    QTRY_VERIFY(f.main->width() > qMax(scaled.width() + 100, unmaximized));
     checkLayout();
-    // The room the group list gained went to the names.
-    QCOMPARE(groups->columnWidth(0) + groups->columnWidth(1) + groups->columnWidth(2), groups->viewport()->width());
+    // The room the window gained went to the group list, and there, beyond its columns' widths, to the names.
+    QCOMPARE(members->width(), membersWidth);
+    QCOMPARE(groups->width(), groupsWidth + f.main->width() - unmaximized);
+    QCOMPARE(groupColumns(), qMax(groups->viewport()->width(), groupColumnsBefore));
 }
 
 void TestMainForm::splitterWidthIsKeptWithinTheWindow_data()

@@ -256,6 +256,7 @@ void TMain_Form::BeginTestExecute()
     const HiddenDuringPass hidden(this, Data_Grid);
     ExecuteInstr_Form(this);
     ExecuteTest_Form(groupId, raterId, this);
+    showStoredMember(raterId); // "Оценил" follows the stored sheet
 }
 
 void TMain_Form::InputDataTest_ActionExecute()
@@ -267,8 +268,10 @@ void TMain_Form::InputDataTest_ActionExecute()
         Messages::notice(this, QStringLiteral("Этот человек в тестировании не участвовал!"));
         return;
     }
-    ExecuteInputTestData_Form(qint32(Main_DataModule->Group_Query.asInteger(QStringLiteral("Group_ID"))),
-                              qint32(men.asInteger(QStringLiteral("Men_ID"))), this);
+    const qint32 raterId = qint32(men.asInteger(QStringLiteral("Men_ID")));
+    ExecuteInputTestData_Form(qint32(Main_DataModule->Group_Query.asInteger(QStringLiteral("Group_ID"))), raterId,
+                              this);
+    showStoredMember(raterId);
 }
 
 void TMain_Form::ResultTestExecute()

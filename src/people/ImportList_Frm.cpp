@@ -78,14 +78,20 @@ public:
         const int column = index.column();
         const bool flag = column == MemberColumn || column == ExpertColumn;
         const bool flagValue = column == MemberColumn ? row.member.isMember : row.member.isExpert;
+        // A cell that said neither yes nor no shows neither.
+        const bool unclear = column == MemberColumn ? row.memberUnclear : row.expertUnclear;
         switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
             return text(row, column);
         case Qt::CheckStateRole:
-            return flag ? QVariant(flagValue ? Qt::Checked : Qt::Unchecked) : QVariant();
+            if (!flag)
+                return {};
+            return unclear ? Qt::PartiallyChecked : flagValue ? Qt::Checked : Qt::Unchecked;
         case Qt::AccessibleTextRole:
-            return flag ? QVariant(flagValue ? QStringLiteral("Да") : QStringLiteral("Нет")) : QVariant();
+            if (!flag)
+                return {};
+            return unclear ? QStringLiteral("Непонятно") : flagValue ? QStringLiteral("Да") : QStringLiteral("Нет");
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(column == FioColumn || column == CommentsColumn || column == ProblemsColumn
                                            ? Qt::AlignLeft | Qt::AlignVCenter
@@ -137,9 +143,12 @@ TImportList_Form::TImportList_Form(QWidget* parent) : QDialog(parent), ui(new Ui
     ui->Rows_View->verticalHeader()->hide();
     ui->Rows_View->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ui->Rows_View->horizontalHeader()->setStretchLastSection(true);
+    // Long problems wrap within their column; each row is as high as its text.
+    ui->Rows_View->setWordWrap(true);
+    ui->Rows_View->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     const std::pair<int, int> widths[] = {{RosterRowsModel::LineColumn, 50},   {RosterRowsModel::NumberColumn, 40},
-                                          {RosterRowsModel::FioColumn, 240},   {RosterRowsModel::MemberColumn, 70},
-                                          {RosterRowsModel::ExpertColumn, 60}, {RosterRowsModel::CommentsColumn, 160}};
+                                          {RosterRowsModel::FioColumn, 270},   {RosterRowsModel::MemberColumn, 70},
+                                          {RosterRowsModel::ExpertColumn, 60}, {RosterRowsModel::CommentsColumn, 130}};
     for (const auto& [column, width] : widths)
         ui->Rows_View->setColumnWidth(column, DesignScale::scaled(width, font()));
     connect(ui->OK_But, &QPushButton::clicked, this, &TImportList_Form::OK_ButClick);

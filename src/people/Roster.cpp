@@ -315,13 +315,15 @@ QVector<Row> rowsOf(const QVector<Record>& input, const QSet<qint32>& taken)
     const auto cell = [&columns](const Record& record, Field field) {
         return columns.contains(field) ? record.cells.value(columns.value(field)).trimmed() : QString();
     };
-    const auto readFlag = [&](Row& row, const Record& record, Field field, const QString& title, bool& flag) {
+    const auto readFlag = [&](Row& row, const Record& record, Field field, const QString& title, bool& flag,
+                              bool& unclear) {
         if (!columns.contains(field))
             return;
         const QString text = cell(record, field);
-        if (const std::optional<bool> value = flagValue(text))
-            flag = *value;
-        else
+        const std::optional<bool> value = flagValue(text);
+        flag = value.value_or(false);
+        unclear = !value;
+        if (unclear)
             row.problems << QStringLiteral("непонятное значение %1 в столбце «%2»: нужно 1 или 0, да или нет, + или "
                                            "пусто, x")
                                 .arg(shown(text), title);
@@ -355,8 +357,8 @@ QVector<Row> rowsOf(const QVector<Record>& input, const QSet<qint32>& taken)
                                     .arg(PeopleRecords::LastNumber);
             }
         }
-        readFlag(row, record, Field::Member, MemberTitle, member.isMember);
-        readFlag(row, record, Field::Expert, ExpertTitle, member.isExpert);
+        readFlag(row, record, Field::Member, MemberTitle, member.isMember, row.memberUnclear);
+        readFlag(row, record, Field::Expert, ExpertTitle, member.isExpert, row.expertUnclear);
         if (characters(member.comments) > CommentsLimit)
             row.problems << QStringLiteral("комментарий длиннее %1 знаков (%2)")
                                 .arg(CommentsLimit)

@@ -63,6 +63,8 @@ struct Row
     int line = 0;
     PeopleRecords::Member member; // numberInList 0: the row has no usable number
     QString numberText;           // the number as written
+    bool memberUnclear = false;   // the flag's cell holds no yes or no
+    bool expertUnclear = false;
     QStringList problems;         // a row with problems is not imported
     bool isGood() const { return problems.isEmpty(); }
 };

@@ -1,5 +1,6 @@
 #include "platform/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,6 +33,9 @@ QString ask(QWidget* parent, const Request& request)
 {
     if (handler())
         return handler()(request);
+    // A documents folder that does not exist would be taken for a file name.
+    if (!QDir(lastFolder()).exists())
+        lastFolder() = QDir::homePath();
     QFileDialog dialog(parent, request.caption, lastFolder());
     dialog.setNameFilters(request.filters);
     if (request.save) {
