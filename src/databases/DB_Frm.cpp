@@ -37,6 +37,7 @@ TDB_Form::TDB_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TDB_Form)
     DelDB = DB_PopupMenu->addAction(QIcon(QStringLiteral(":/icons/delete.svg")), QStringLiteral("Удалить..."));
     DelDB->setToolTip(QStringLiteral("Удалить существующую базу данных"));
     ui->JvSpeedButton1->setMenu(DB_PopupMenu);
+    DialogFrame::enterPressesToolButtons(this);
 
     ui->DBGridEh1->bind(&Main_DataModule->DB_Table, {{QStringLiteral("DB_Name"), QStringLiteral("Название"), 360}},
                         DataGrid::ColumnSizing::Fill);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 #include <QWidget>
 
 namespace DialogFrame {
@@ -22,7 +23,38 @@ QFont titleFont()
     font.setBold(true);
     return font;
 }
+class ToolButtonEnter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = static_cast<QToolButton*>(watched);
+        if (button->menu() && button->popupMode() != QToolButton::DelayedPopup)
+            button->showMenu();
+        else
+            button->animateClick();
+        return true;
+    }
+};
 } // namespace
+
+void enterPressesToolButtons(QWidget* dialog)
+{
+    auto* filter = new ToolButtonEnter(dialog);
+    for (QToolButton* button : dialog->findChildren<QToolButton*>()) {
+        if (button->focusPolicy() & Qt::TabFocus)
+            button->installEventFilter(filter);
+    }
+}
 
 void apply(QWidget* dialog)
 {

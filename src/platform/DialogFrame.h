@@ -21,4 +21,7 @@ void centerOnScreen(QWidget* window, const QSize& size);
 // For a window that Esc must not close: takes a plain Esc from a key press handler and returns true; any other key
 // is left for QDialog::keyPressEvent.
 bool swallowEscape(QKeyEvent* event);
+// Enter on a focused tool button of the dialog does the button's own job (opens its menu, or clicks it) as Space
+// does; a dialog would otherwise hand the key to its default button.
+void enterPressesToolButtons(QWidget* dialog);
 } // namespace DialogFrame

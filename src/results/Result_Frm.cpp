@@ -184,6 +184,7 @@ void TResult_Form::createToolBar()
     setTabOrder(FViewButtons[ResultViews::ViewCount - 1], ui->Result_Grid);
     for (int view = ResultViews::ViewCount - 1; view > 0; --view)
         setTabOrder(FViewButtons[view - 1], FViewButtons[view]);
+    DialogFrame::enterPressesToolButtons(this);
 }
 
 // Each button as wide as the longest caption needs, at least its design width, so that all five show; on a screen
