@@ -182,7 +182,8 @@ void TestMainForm::commandEnabling_data()
     QTest::addColumn<int>("groupRow"); // 0: a database without groups
     QTest::addColumn<QStringList>("disabled");
     const QStringList memberCommands{
-        "EditTest", "DelTest", "SeekTest", "BeginTest", "ResultTest", "InputDataTest_Action", "ExportList_Action"};
+        "EditTest", "DelTest", "SeekTest", "BeginTest", "ResultTest", "InputDataTest_Action", "ExportList_Action",
+        "NetSurvey_Action"};
     QTest::newRow("no groups") << 0
                                << (QStringList{"GroupEdit_Action", "GroupDel_Action", "AddTest", "ImportList_Action",
                                                "GroupCopy_Action"} +

@@ -48,6 +48,7 @@ public:
     QAction* SeekTest = nullptr;
     QAction* BeginTest = nullptr;
     QAction* InputDataTest_Action = nullptr;
+    QAction* NetSurvey_Action = nullptr; // the group's passes on phones and tablets
     QAction* ResultTest = nullptr;
     QAction* Option = nullptr;
     QAction* Help = nullptr;
@@ -108,6 +109,7 @@ private:
     void SeekTestExecute();
     void BeginTestExecute();
     void InputDataTest_ActionExecute();
+    void NetSurvey_ActionExecute();
     void ResultTestExecute();
     void OptionExecute();
     void HelpExecute();
