@@ -93,14 +93,17 @@ void TMain_Form::createActions()
                            QStringLiteral("test-begin"));
     InputDataTest_Action = makeAction(this, "InputDataTest_Action", QStringLiteral("Ввод оценок..."),
                                       QStringLiteral("Ввод оценок..."), QStringLiteral("scores-input"));
+    NetSurvey_Action = makeAction(this, "NetSurvey_Action", QStringLiteral("Опрос по сети..."),
+                                  QStringLiteral("Оценивание группы на телефонах и планшетах"),
+                                  QStringLiteral("internet"));
     ResultTest = makeAction(this, "ResultTest", QStringLiteral("Вывод результатов..."),
                             QStringLiteral("Вывод результатов..."), QStringLiteral("results"));
     Option = makeAction(this, "Option", QStringLiteral("&Настройка..."), QStringLiteral("Настройка"),
                         QStringLiteral("options"));
     Help = makeAction(this, "Help", QStringLiteral("&Содержание"), QStringLiteral("Помощь по Tarkis Shell"),
                       QStringLiteral("help"), QKeySequence(Qt::Key_F1));
-    InternetHelp = makeAction(this, "InternetHelp", QStringLiteral("&Связь и поддержка"),
-                              QStringLiteral("Кого спросить о методике и программе"), QStringLiteral("internet"));
+    InternetHelp = makeAction(this, "InternetHelp", QStringLiteral("\"Таркис\" в &Интернете"),
+                              QStringLiteral("\"Таркис\" в Интернете"), QStringLiteral("internet"));
     About = makeAction(this, "About", QStringLiteral("&О программе..."), QStringLiteral("О программе и ее авторах"),
                        QStringLiteral("about"));
     ImportList_Action = makeAction(this, "ImportList_Action", QStringLiteral("Импорт списка..."),
@@ -130,7 +133,7 @@ void TMain_Form::createMenus()
     members->addAction(SeekTest);
     members->addSeparator();
     members->addActions({ImportList_Action, ExportList_Action});
-    bar->addMenu(QStringLiteral("Оценивание"))->addActions({BeginTest, InputDataTest_Action});
+    bar->addMenu(QStringLiteral("Оценивание"))->addActions({BeginTest, InputDataTest_Action, NetSurvey_Action});
     bar->addMenu(QStringLiteral("Результаты"))->addAction(ResultTest);
     bar->addMenu(QStringLiteral("Сервис"))->addAction(Option);
     QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
@@ -351,7 +354,8 @@ void TMain_Form::Men_DataSourceDataChange()
 {
     const bool haveMembers = !Main_DataModule->Men_Query.isEmpty();
     for (QAction* action :
-         {EditTest, DelTest, SeekTest, BeginTest, ResultTest, InputDataTest_Action, ExportList_Action})
+         {EditTest, DelTest, SeekTest, BeginTest, ResultTest, InputDataTest_Action, ExportList_Action,
+          NetSurvey_Action})
         action->setEnabled(haveMembers);
     Data_Grid->setFooterText(RatedColumn, ratedCount(Main_DataModule->Men_Query).text());
 }

@@ -13,6 +13,7 @@
 #include "assessment/Test_Frm.h"
 #include "databases/DBEdit_Frm.h"
 #include "databases/DB_Frm.h"
+#include "network/NetSurvey_Frm.h"
 #include "people/AddGroup_Frm.h"
 #include "people/AddTester_Frm.h"
 #include "people/PeopleRecords.h"
@@ -81,6 +82,7 @@ void TMain_Form::connectCommands()
         {SeekTest, &TMain_Form::SeekTestExecute},
         {BeginTest, &TMain_Form::BeginTestExecute},
         {InputDataTest_Action, &TMain_Form::InputDataTest_ActionExecute},
+        {NetSurvey_Action, &TMain_Form::NetSurvey_ActionExecute},
         {ResultTest, &TMain_Form::ResultTestExecute},
         {Option, &TMain_Form::OptionExecute},
         {Help, &TMain_Form::HelpExecute},
@@ -259,6 +261,16 @@ void TMain_Form::BeginTestExecute()
     showStoredMember(raterId); // "Оценил" follows the stored sheet
 }
 
+void TMain_Form::NetSurvey_ActionExecute()
+{
+    Dataset& men = Main_DataModule->Men_Query;
+    if (men.isEmpty())
+        return;
+    const qint32 selected = qint32(men.asInteger(QStringLiteral("Men_ID")));
+    ExecuteNetSurvey_Form(this);
+    showStoredMember(selected); // "Оценил" follows the sheets stored meanwhile
+}
+
 void TMain_Form::InputDataTest_ActionExecute()
 {
     Dataset& men = Main_DataModule->Men_Query;
@@ -293,16 +305,18 @@ void TMain_Form::OptionExecute()
 
 void TMain_Form::HelpExecute()
 {
-    const QString programDir = Main_DataModule->programDir();
-    if (!Shell::open(QDir(programDir).filePath(ProgramInfo::HelpFile)))
-        Messages::notice(this, ProgramInfo::helpNotOpened(programDir));
+    const QString path = QDir(Main_DataModule->programDir()).filePath(QStringLiteral("Koltra.html"));
+    if (!Shell::open(path))
+        Messages::notice(this, QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную.")
+                                   .arg(QDir::toNativeSeparators(path)));
 }
 
 void TMain_Form::InternetHelpExecute()
 {
-    const QString programDir = Main_DataModule->programDir();
-    if (!Shell::open(ProgramInfo::helpAddress(programDir, ProgramInfo::ContactsSection)))
-        Messages::notice(this, ProgramInfo::helpNotOpened(programDir, ProgramInfo::ContactsTitle));
+    if (!Shell::open(ProgramInfo::WebSite))
+        Messages::notice(this, QStringLiteral("Не удалось открыть сайт программы:\n%1\nОткройте этот адрес в браузере "
+                                              "вручную.")
+                                   .arg(ProgramInfo::WebSite));
 }
 
 void TMain_Form::AboutExecute()
