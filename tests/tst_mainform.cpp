@@ -954,7 +954,11 @@ void TestMainForm::helpOpensOrSaysWhereItIs()
     f.main->InternetHelp->trigger();
     Shell::setHandlerForTesting({});
     const QString helpFile = QDir(f.folder.path()).filePath(QStringLiteral("Koltra.html"));
-    QCOMPARE(opened, (QStringList{helpFile, QStringLiteral("www.example.com")}));
+    // The program has no web site: the second command opens the help's section on whom to ask.
+    const QString contacts = QUrl::fromLocalFile(helpFile).toString() + QStringLiteral("#contacts");
+    QCOMPARE(opened, (QStringList{helpFile, contacts}));
+    QCOMPARE(QUrl(contacts).toLocalFile(), helpFile);
+    QCOMPARE(f.main->InternetHelp->text(), QStringLiteral("&Связь и поддержка"));
     if (desktopOpens) {
         QVERIFY(messages.shown.isEmpty());
         return;
@@ -966,10 +970,12 @@ void TestMainForm::helpOpensOrSaysWhereItIs()
     }
     QCOMPARE(messages.shown[0].text, QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную.")
                                          .arg(QDir::toNativeSeparators(helpFile)));
-    QCOMPARE(messages.shown[1].text, QStringLiteral("Не удалось открыть сайт программы:\nwww.example.com\nОткройте "
-                                                    "этот адрес в браузере вручную."));
-    // The desktop itself is not asked about a help file that is not there.
+    QCOMPARE(messages.shown[1].text, QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную, "
+                                                    "раздел «Связь и поддержка».")
+                                         .arg(QDir::toNativeSeparators(helpFile)));
+    // The desktop itself is not asked about a help file that is not there, by path or by address.
     QVERIFY(!Shell::open(helpFile));
+    QVERIFY(!Shell::open(contacts));
 }
 
 // Another copy of the program on the same folder: a connection of its own.

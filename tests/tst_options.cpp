@@ -151,6 +151,7 @@ private slots:
     void aboutOpensFocusedAndAnimated();
     void aboutKeys();
     void aboutMailLink();
+    void helpHasTheContactsSection();
 };
 
 void TestOptions::firstRunShowsDefaultsAndOkCreatesFile()
@@ -400,7 +401,7 @@ void TestOptions::aboutOpensFocusedAndAnimated()
         QCOMPARE(child<QLabel>(form, "Label2")->text(),
                  QStringLiteral("Методика оценки уровня \nразвития группы \n\"Ласпен\""));
         QVERIFY(child<QLabel>(form, "Label1")->text().startsWith(QStringLiteral("Методика: ")));
-        QCOMPARE(child<QLabel>(form, "EMailLabel")->text(), QString(ProgramInfo::SupportMail).remove("mailto:"));
+        QCOMPARE(child<QLabel>(form, "EMailLabel")->text(), QStringLiteral("Связь и поддержка"));
 
         QMovie* movie = child<QLabel>(form, "RxGIFAnimator1")->movie();
         QVERIFY(movie);
@@ -437,6 +438,9 @@ void TestOptions::aboutKeys()
 
 void TestOptions::aboutMailLink()
 {
+    ProgramFolder folder;
+    const QString helpFile = QDir(folder.path()).filePath(QStringLiteral("Koltra.html"));
+    const QString contacts = QUrl::fromLocalFile(helpFile).toString() + QStringLiteral("#contacts");
     QStringList opened;
     bool desktopOpens = true;
     MessageRecorder messages;
@@ -460,26 +464,40 @@ void TestOptions::aboutMailLink()
         QTRY_COMPARE(color(), QColor(Qt::black));
 
         QTest::mouseClick(link, Qt::LeftButton);
-        QCOMPARE(opened, QStringList{ProgramInfo::SupportMail});
+        QCOMPARE(opened, QStringList{contacts});
         QVERIFY(form->isVisible());
 
-        // From the keyboard: Tab to the link, Space writes the letter and the window stays open.
+        // From the keyboard: Tab to the link, Space and Enter open the help and the window stays open.
         link->setFocus();
         QTest::keyClick(link, Qt::Key_Space);
-        QCOMPARE(opened.size(), 2);
+        QTest::keyClick(link, Qt::Key_Return);
+        QCOMPARE(opened, QStringList(3, contacts));
         QVERIFY(form->isVisible());
         QVERIFY(messages.shown.isEmpty());
 
-        // Without a mail program the user is given the address to write to.
+        // When the desktop cannot open it the user is told where the help is.
         desktopOpens = false;
         QTest::mouseClick(link, Qt::LeftButton);
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Не удалось открыть почтовую программу. Напишите письмо "
-                                                              "по адресу:\nsupport@example.com")});
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную, раздел "
+                                            "«Связь и поддержка».")
+                                 .arg(QDir::toNativeSeparators(helpFile))});
         form->accept();
     });
     ExecuteAbout_Form();
     Shell::setHandlerForTesting({});
-    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened.size(), 4);
+}
+
+// The section the link and the menu command open is in the help, under the title the link shows.
+void TestOptions::helpHasTheContactsSection()
+{
+    QFile help(QFINDTESTDATA("../resources/help/Koltra.html"));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(help.readAll());
+    QVERIFY(text.contains(QStringLiteral("<h2 id=\"contacts\">Связь и поддержка</h2>")));
+    QVERIFY(text.contains(QStringLiteral("href=\"#contacts\"")));
+    QVERIFY(!text.contains(QStringLiteral("example.com")));
 }
 
 QTEST_MAIN(TestOptions)

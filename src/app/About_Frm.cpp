@@ -1,5 +1,6 @@
 #include "app/About_Frm.h"
 
+#include "app/DataMod.h"
 #include "app/ProgramInfo.h"
 #include "platform/DialogFrame.h"
 #include "platform/Messages.h"
@@ -13,7 +14,6 @@
 
 namespace {
 const QColor Navy(0, 0, 128);
-const QString MailScheme = QStringLiteral("mailto:");
 } // namespace
 
 TAbout_Form::TAbout_Form(QWidget* parent)
@@ -35,11 +35,9 @@ TAbout_Form::TAbout_Form(QWidget* parent)
 
     ui->Label1->setText(QStringLiteral("Методика: коллектив авторов «%1»").arg(ProgramInfo::Maker));
 
-    QString address = ProgramInfo::SupportMail;
-    if (address.startsWith(MailScheme))
-        address.remove(0, MailScheme.size());
-    ui->EMailLabel->setText(address);
-    ui->EMailLabel->setAccessibleName(QStringLiteral("Написать письмо по адресу %1").arg(address));
+    // No mailbox of the maker's: the link opens the help's section on whom to ask.
+    ui->EMailLabel->setText(ProgramInfo::ContactsTitle);
+    ui->EMailLabel->setAccessibleName(QStringLiteral("Открыть раздел справки «%1»").arg(ProgramInfo::ContactsTitle));
     QFont linkFont = ui->EMailLabel->font();
     linkFont.setUnderline(true);
     ui->EMailLabel->setFont(linkFont);
@@ -76,7 +74,7 @@ bool TAbout_Form::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::KeyPress: {
-        // The link is reachable with Tab; Space or Enter on it writes the letter instead of closing the window.
+        // The link is reachable with Tab; Space or Enter on it opens the help instead of closing the window.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
             EmailLabelClick();
@@ -99,9 +97,9 @@ void TAbout_Form::keyPressEvent(QKeyEvent* event)
 
 void TAbout_Form::EmailLabelClick()
 {
-    if (!Shell::open(ProgramInfo::SupportMail))
-        Messages::notice(this, QStringLiteral("Не удалось открыть почтовую программу. Напишите письмо по адресу:\n%1")
-                                   .arg(ui->EMailLabel->text()));
+    const QString programDir = Main_DataModule->programDir();
+    if (!Shell::open(ProgramInfo::helpAddress(programDir, ProgramInfo::ContactsSection)))
+        Messages::notice(this, ProgramInfo::helpNotOpened(programDir, ProgramInfo::ContactsTitle));
 }
 
 void TAbout_Form::EMailLabelMouseMove()

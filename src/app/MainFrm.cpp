@@ -102,8 +102,8 @@ void TMain_Form::createActions()
                         QStringLiteral("options"));
     Help = makeAction(this, "Help", QStringLiteral("&Содержание"), QStringLiteral("Помощь по Tarkis Shell"),
                       QStringLiteral("help"), QKeySequence(Qt::Key_F1));
-    InternetHelp = makeAction(this, "InternetHelp", QStringLiteral("\"Таркис\" в &Интернете"),
-                              QStringLiteral("\"Таркис\" в Интернете"), QStringLiteral("internet"));
+    InternetHelp = makeAction(this, "InternetHelp", QStringLiteral("&Связь и поддержка"),
+                              QStringLiteral("Кого спросить о методике и программе"), QStringLiteral("internet"));
     About = makeAction(this, "About", QStringLiteral("&О программе..."), QStringLiteral("О программе и ее авторах"),
                        QStringLiteral("about"));
     ImportList_Action = makeAction(this, "ImportList_Action", QStringLiteral("Импорт списка..."),

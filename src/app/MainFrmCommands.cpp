@@ -305,18 +305,16 @@ void TMain_Form::OptionExecute()
 
 void TMain_Form::HelpExecute()
 {
-    const QString path = QDir(Main_DataModule->programDir()).filePath(QStringLiteral("Koltra.html"));
-    if (!Shell::open(path))
-        Messages::notice(this, QStringLiteral("Не удалось открыть файл справки:\n%1\nОткройте его вручную.")
-                                   .arg(QDir::toNativeSeparators(path)));
+    const QString programDir = Main_DataModule->programDir();
+    if (!Shell::open(QDir(programDir).filePath(ProgramInfo::HelpFile)))
+        Messages::notice(this, ProgramInfo::helpNotOpened(programDir));
 }
 
 void TMain_Form::InternetHelpExecute()
 {
-    if (!Shell::open(ProgramInfo::WebSite))
-        Messages::notice(this, QStringLiteral("Не удалось открыть сайт программы:\n%1\nОткройте этот адрес в браузере "
-                                              "вручную.")
-                                   .arg(ProgramInfo::WebSite));
+    const QString programDir = Main_DataModule->programDir();
+    if (!Shell::open(ProgramInfo::helpAddress(programDir, ProgramInfo::ContactsSection)))
+        Messages::notice(this, ProgramInfo::helpNotOpened(programDir, ProgramInfo::ContactsTitle));
 }
 
 void TMain_Form::AboutExecute()

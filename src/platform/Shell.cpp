@@ -31,9 +31,11 @@ bool open(const QString& fileOrAddress)
         if (!QFileInfo::exists(fileOrAddress))
             return false;
         url = QUrl::fromLocalFile(fileOrAddress);
-    } else if (fileOrAddress.contains(QLatin1Char(':')))
+    } else if (fileOrAddress.contains(QLatin1Char(':'))) {
         url = QUrl(fileOrAddress);
-    else
+        if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+            return false;
+    } else
         url = QUrl(QStringLiteral("http://") + fileOrAddress); // a bare host name
     return QDesktopServices::openUrl(url);
 }
