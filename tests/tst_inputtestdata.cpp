@@ -3,6 +3,7 @@
 
 #include "app/MainFrm.h"
 #include "assessment/InputTestData_Frm.h"
+#include "assessment/ScoreRecords.h"
 #include "people/PeopleRecords.h"
 #include "support/TestSupport.h"
 #include "widgets/DataGrid.h"
@@ -187,6 +188,9 @@ private slots:
     void enterWalksTheScoresToOk();
     void rowsByNumberAndMemberListUntouched();
     void raterRemovedMeanwhile();
+    void sheetChangedMeanwhile_data();
+    void sheetChangedMeanwhile();
+    void damagedRowsAreMarkedAndNotStored();
     void readOnlyStoreIsExplained();
     void windowFitsLongNames();
     void openedFromTheMainWindow();
@@ -548,6 +552,114 @@ void TestInputTestData::raterRemovedMeanwhile()
     }));
     QCOMPARE(messages.texts().constLast(), PeopleRecords::MemberGone); // after the question on the short sums
     QCOMPARE(group.testRows(), QStringList{"8:900:900:0:0"});
+}
+
+void TestInputTestData::sheetChangedMeanwhile_data()
+{
+    QTest::addColumn<bool>("showNew");
+    QTest::newRow("Да: the new scores are shown, nothing written") << true;
+    QTest::newRow("Нет: the typed scores replace the new ones") << false;
+}
+
+// Another copy of the program (a connection of its own on the same folder) stores the rater's sheet while the window
+// is open: OK must not bring the window's sheet back over it without asking.
+void TestInputTestData::sheetChangedMeanwhile()
+{
+    QFETCH(bool, showNew);
+    Group group({1, 2});
+    group.score(FirstMenId, FirstMenId, GroupId, 1, 1);
+    group.score(FirstMenId, FirstMenId + 1, GroupId, 1, 1);
+    const QStringList newer{"100:0:2", "101:2:0"};
+    MessageRecorder messages;
+    messages.answers.enqueue(showNew ? QMessageBox::Yes : QMessageBox::No);
+    QStringList storedAtQuestion, shownAtQuestion, shownAfter;
+    messages.onShow = [&](const Messages::Request&) {
+        storedAtQuestion = group.sheet(FirstMenId);
+        if (auto* form = shownWindow<TInputTestData_Form>())
+            shownAtQuestion = shownColumn(form, 2) + shownColumn(form, 3);
+    };
+    bool openAfterOk = false;
+    const bool accepted = group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        for (const char* typed : {"2", "0", "0", "2"})
+            enter(form, QString::fromLatin1(typed));
+        Database other;
+        other.connect(QDir(group.folder.path()).filePath(QStringLiteral("DB")));
+        ScoreRecords::replaceSheet(other, GroupId, qint32(FirstMenId), {{100, 0, 2}, {101, 2, 0}});
+        click(form, "OK_But");
+        openAfterOk = form->isVisible();
+        shownAfter = shownColumn(form, 2) + shownColumn(form, 3);
+        if (form->isVisible())
+            click(form, "Cancel_But"); // nothing typed since the new scores came: closes without asking
+    });
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("Оценки изменились"));
+    QCOMPARE(messages.shown[0].defaultButton, QMessageBox::Yes);
+    QCOMPARE(storedAtQuestion, newer);
+    QCOMPARE(shownAtQuestion, (QStringList{"2", "0", "0", "2"}));
+    QCOMPARE(accepted, !showNew);
+    QCOMPARE(openAfterOk, showNew);
+    if (showNew) {
+        QCOMPARE(shownAfter, (QStringList{"0", "2", "2", "0"}));
+        QCOMPARE(group.sheet(FirstMenId), newer);
+    } else {
+        QCOMPARE(group.sheet(FirstMenId), (QStringList{"100:2:0", "101:0:2"}));
+    }
+}
+
+// Rows no pass or entry writes: an empty score, a text, numbers out of range, two rows for one member.
+void TestInputTestData::damagedRowsAreMarkedAndNotStored()
+{
+    Group group({1, 2, 3});
+    Database& db = group.folder.db();
+    db.exec(QStringLiteral("insert into TEST (ID_Group, ID_Test, ID_Men, Ball_C, Ball_M) values"
+                           " (7, 100, 100, NULL, 999), (7, 100, 101, 'abc', -1), (7, 100, 102, 3, 2),"
+                           " (7, 100, 102, 1, 1)"));
+    const QStringList before = group.testRows();
+    MessageRecorder messages;
+    QStringList notes, abilities, morals, refusals;
+    QVector<bool> marked;
+    QStringList storedWhileRefused;
+    bool openAfterOk = false;
+    QPoint cellAfterOk;
+    QVERIFY(group.open(FirstMenId, [&](TInputTestData_Form* form) {
+        DataGrid* grid = gridOf(form);
+        abilities = shownColumn(form, 2);
+        morals = shownColumn(form, 3);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 1; column < 4; ++column) {
+                notes.append(grid->model()->index(row, column).data(Qt::AccessibleDescriptionRole).toString());
+                marked.append(grid->cellBackground(row, column) != grid->palette().color(QPalette::Base));
+            }
+        }
+        click(form, "OK_But");
+        openAfterOk = form->isVisible();
+        cellAfterOk = currentCell(form);
+        refusals = inputErrors(messages);
+        storedWhileRefused = group.testRows();
+        const QList<std::tuple<int, int, const char*>> corrections{{0, 2, "2"}, {0, 3, "2"}, {1, 2, "1"}, {1, 3, "2"}};
+        for (const auto& [row, column, typed] : corrections) {
+            grid->setCurrentCell(row, column);
+            enter(form, QString::fromLatin1(typed));
+        }
+        click(form, "OK_But");
+    }));
+    QCOMPARE(abilities, (QStringList{"", "abc", "3"}));
+    QCOMPARE(morals, (QStringList{"999", "-1", "2"}));
+    // Name, Способности, Моральные качества of each row.
+    QCOMPARE(marked, (QVector<bool>{false, true, true, false, true, true, true, false, false}));
+    QCOMPARE(notes[1], QStringLiteral("Эта оценка повреждена: оценка не записана."));
+    QCOMPARE(notes[2], QStringLiteral("Эта оценка повреждена: число 999 вне пределов от 0 до 4."));
+    QCOMPARE(notes[4], QStringLiteral("Эта оценка повреждена: вместо целого числа записано «abc»."));
+    QCOMPARE(notes[5], QStringLiteral("Эта оценка повреждена: число -1 вне пределов от 0 до 4."));
+    QVERIFY2(notes[6].contains(QStringLiteral("несколько раз (строк: 2)")), qPrintable(notes[6]));
+    QVERIFY(notes[7].isEmpty());
+    QVERIFY(openAfterOk);
+    QCOMPARE(cellAfterOk, QPoint(0, 2));
+    QCOMPARE(refusals, QStringList{QStringLiteral(
+                           "Оценка участника «Член 1» по критерию «Способности» повреждена: оценка не записана. Введите "
+                           "верную оценку (целое число от 0 до 4) и нажмите OK еще раз.")});
+    QCOMPARE(storedWhileRefused, before);
+    QCOMPARE(group.sheet(FirstMenId), (QStringList{"100:2:2", "101:1:2", "102:3:2"}));
 }
 
 void TestInputTestData::readOnlyStoreIsExplained()

@@ -38,6 +38,9 @@ QVector<GridColumn> gridColumns()
     return columns;
 }
 
+// Light orange: the row's text colour stays readable on it.
+const QColor DamagedColor(255, 196, 128);
+
 } // namespace
 
 TInputTestData_Form::TInputTestData_Form(QWidget* parent)
@@ -72,6 +75,12 @@ TInputTestData_Form::TInputTestData_Form(QWidget* parent)
                                                   "буквы не допускаются.")
                                        .arg(scoreBound()));
     });
+    // Damaged rows are shown as stored and marked, so that they are corrected instead of written back unseen.
+    grid->setCellParams([this](int recNo, int column, QColor& background) {
+        if (!scoreNote(recNo - 1, column).isEmpty())
+            background = DamagedColor;
+    });
+    grid->datasetModel()->setCellNote([this](int row, int column) { return scoreNote(row, column); });
     // Enter walks the scores (FormKeyDown) instead of the grid's own step down; the cell editor hands the key on
     // to the grid, so the filter sees it from there too.
     grid->installEventFilter(this);
@@ -140,27 +149,81 @@ void TInputTestData_Form::GetListMen()
 {
     DataTest_Table.create();
     DataTest_Table.setIndexName(TableIndex);
+    FRead = ScoreRecords::readSheet(Main_DataModule->Main_Database, FGroup_ID, FTest_ID);
+    FRowsPerMember.clear();
+    QHash<qint64, ScoreRecords::StoredRow> firstRow;
+    for (const ScoreRecords::StoredRow& row : FRead) {
+        const qint64 menId = row.menId.toLongLong();
+        if (++FRowsPerMember[menId] == 1)
+            firstRow.insert(menId, row);
+    }
     Dataset& men = Main_DataModule->Men_Query;
-    Dataset& tests = Main_DataModule->ListTest_Query;
     {
         const WalkGuard walk(men);
-        const CloseOnExit closeTests(tests);
-        tests.close();
-        tests.setParam(QStringLiteral("ID_Test"), FTest_ID);
-        tests.open();
         for (men.first(); !men.eof(); men.next()) {
             const qint64 menId = men.asInteger(QStringLiteral("Men_ID"));
-            const bool scored = tests.locate(QStringLiteral("ID_Men"), menId);
+            const auto stored = firstRow.constFind(menId);
+            const bool scored = stored != firstRow.cend();
             DataTest_Table.append({{QStringLiteral("ID_Men"), menId},
                                    {QStringLiteral("NumberInList"), men.value(QStringLiteral("NumberInList"))},
                                    {QStringLiteral("Men_Name"), men.asString(QStringLiteral("FIO"))},
-                                   {QStringLiteral("Ball_C"), scored ? tests.asInteger(QStringLiteral("Ball_C")) : 0},
-                                   {QStringLiteral("Ball_M"), scored ? tests.asInteger(QStringLiteral("Ball_M")) : 0}});
+                                   {QStringLiteral("Ball_C"), scored ? stored->ballC : QVariant(0)},
+                                   {QStringLiteral("Ball_M"), scored ? stored->ballM : QVariant(0)}});
         }
     }
     DataTest_Table.first();
     ui->DataTest_Grid->setCurrentCell(0, BallCColumn);
     FLoaded = sheet();
+}
+
+// Why a cell shows a value no pass or entry stores: a damaged score, or (on the name) several rows for one member.
+QString TInputTestData_Form::scoreNote(int row, int column) const
+{
+    if (row < 0 || row >= DataTest_Table.recordCount())
+        return {};
+    if (column == NameColumn) {
+        const qint64 menId = DataTest_Table.valueAt(row, DataTest_Table.fieldIndex(QStringLiteral("ID_Men"))).toLongLong();
+        const int rows = FRowsPerMember.value(menId);
+        if (rows > 1)
+            return QStringLiteral("Оценки этому участнику записаны в базе несколько раз (строк: %1). В окне показана "
+                                  "первая запись; при сохранении останется одна.")
+                .arg(rows);
+        return {};
+    }
+    if (column != BallCColumn && column != BallMColumn)
+        return {};
+    const QString field = column == BallCColumn ? QStringLiteral("Ball_C") : QStringLiteral("Ball_M");
+    const QString damage =
+        ScoreRecords::damage(DataTest_Table.valueAt(row, DataTest_Table.fieldIndex(field)), scoreBound());
+    return damage.isEmpty() ? QString() : QStringLiteral("Эта оценка повреждена: %1.").arg(damage);
+}
+
+// A damaged score is not written back: the user corrects it first.
+bool TInputTestData_Form::damagedScoresCorrected()
+{
+    const int nameField = DataTest_Table.fieldIndex(QStringLiteral("Men_Name"));
+    for (int row = 0; row < DataTest_Table.recordCount(); ++row) {
+        for (const int column : {BallCColumn, BallMColumn}) {
+            const QString field = column == BallCColumn ? QStringLiteral("Ball_C") : QStringLiteral("Ball_M");
+            const QString damage =
+                ScoreRecords::damage(DataTest_Table.valueAt(row, DataTest_Table.fieldIndex(field)), scoreBound());
+            if (damage.isEmpty())
+                continue;
+            const QString name = DataTest_Table.valueAt(row, nameField).toString();
+            ui->DataTest_Grid->setCurrentCell(row, column);
+            Messages::inputError(this, QStringLiteral("Оценка участника «%1» по критерию «%2» повреждена: %3. Введите "
+                                                      "верную оценку (целое число от 0 до %4) и нажмите OK еще раз.")
+                                           .arg(Messages::quoted(name),
+                                                PairwisePass::criterionCaption(column == BallCColumn
+                                                                                   ? PairwisePass::Abilities
+                                                                                   : PairwisePass::Morals),
+                                                damage)
+                                           .arg(scoreBound()));
+            ui->DataTest_Grid->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 QVector<ScoreRecords::Score> TInputTestData_Form::sheet() const
@@ -206,15 +269,41 @@ bool TInputTestData_Form::sumsConfirmed(const QVector<ScoreRecords::Score>& scor
 
 void TInputTestData_Form::OK_ButClick()
 {
-    if (!ui->DataTest_Grid->commitEdit())
+    if (!ui->DataTest_Grid->commitEdit() || !damagedScoresCorrected())
         return;
     const QVector<ScoreRecords::Score> scores = sheet();
     if (!sumsConfirmed(scores))
         return;
-    const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
-        ScoreRecords::replaceSheet(Main_DataModule->Main_Database, FGroup_ID, FTest_ID, scores);
-        QDialog::accept();
+    storeSheet(scores);
+}
+
+// Writes the sheet only over the rows the window read: a pass or another copy may have stored the rater's sheet
+// since, and OK on an untouched window must not silently bring the old one back. The user decides.
+void TInputTestData_Form::storeSheet(const QVector<ScoreRecords::Score>& scores)
+{
+    Database& db = Main_DataModule->Main_Database;
+    bool unchanged = true;
+    ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [&] {
+        unchanged = ScoreRecords::replaceSheetIfUnchanged(db, FGroup_ID, FTest_ID, scores, FRead);
+        if (unchanged)
+            QDialog::accept();
     });
+    if (outcome == ErrorDisplay::Outcome::Done && !unchanged) {
+        const bool reload = Messages::question(
+            this, QStringLiteral("Оценки изменились"),
+            QStringLiteral("Пока окно было открыто, оценки этого участника изменились (другим тестированием или другой "
+                           "копией программы). Показать новые оценки? Введенные в окне значения будут потеряны. Нет — "
+                           "оставить введенные значения и сохранить их поверх новых."));
+        if (reload) {
+            ErrorDisplay::run(this, [this] { GetListMen(); });
+            ui->DataTest_Grid->setFocus();
+            return;
+        }
+        outcome = ErrorDisplay::attempt(this, [&] {
+            ScoreRecords::replaceSheet(db, FGroup_ID, FTest_ID, scores);
+            QDialog::accept();
+        });
+    }
     if (outcome == ErrorDisplay::Outcome::RecordGone)
         QDialog::reject();
 }

@@ -4,6 +4,7 @@
 #include "store/MemTable.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <memory>
 
@@ -43,6 +44,9 @@ private:
     void GetListMen();
     int scoreBound() const;
     QVector<ScoreRecords::Score> sheet() const;
+    QString scoreNote(int row, int column) const;
+    bool damagedScoresCorrected();
+    void storeSheet(const QVector<ScoreRecords::Score>& scores);
     bool sumsConfirmed(const QVector<ScoreRecords::Score>& scores);
     void fitSize();
 
@@ -51,6 +55,8 @@ private:
     qint32 FGroup_ID = 0;
     qint32 FTest_ID = 0;
     QVector<ScoreRecords::Score> FLoaded; // the sheet as the window opened it
+    ScoreRecords::StoredSheet FRead;      // the rater's rows as the store held them then
+    QHash<qint64, int> FRowsPerMember;    // more than one: a duplicate no pass or entry writes
 
     friend bool ExecuteInputTestData_Form(qint32 Group_ID, qint32 Men_ID, QWidget* parent);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
 #include <QVector>
 
 class Database;
@@ -20,6 +22,25 @@ struct Score
     }
 };
 
+// One row of a rater's sheet as the store holds it, unconverted: a damaged value (NULL, text, a number out of range)
+// stays what it is.
+struct StoredRow
+{
+    QVariant menId;
+    QVariant ballC;
+    QVariant ballM;
+    bool operator==(const StoredRow& other) const;
+    bool operator!=(const StoredRow& other) const { return !(*this == other); }
+};
+using StoredSheet = QVector<StoredRow>;
+
+// The rows of the rater `testId` in the group, in the store's order.
+StoredSheet readSheet(Database& db, qint32 groupId, qint32 testId);
+
+// Why a stored score is not one that a pass or the entry can give (a whole number from 0 to `bound`), in words for
+// the user; empty when it is sound.
+QString damage(const QVariant& score, int bound);
+
 // Whether the rater `testId` has any row in the group: a pass or an entry would replace them.
 bool hasSheet(Database& db, qint32 groupId, qint32 testId);
 
@@ -27,5 +48,9 @@ bool hasSheet(Database& db, qint32 groupId, qint32 testId);
 // the program removed meanwhile gets no row (its other rows went with it); when the group or the rater has gone,
 // nothing is written and RecordGone is raised.
 void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores);
+// The same, but only while the rater's rows are still `read`: a window that read them earlier must not write over a
+// sheet that a pass or another copy of the program stored since. False, and nothing written, when they changed.
+bool replaceSheetIfUnchanged(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
+                             const StoredSheet& read);
 
 } // namespace ScoreRecords

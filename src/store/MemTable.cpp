@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,8 +30,17 @@ QVariant storedValue(MemTable::FieldType type, const QVariant& value)
     switch (type) {
     case MemTable::FieldType::Boolean:
         return QVariant(qint64(value.toBool() ? 1 : 0));
-    case MemTable::FieldType::Integer:
-        return value.canConvert<qint64>() ? QVariant(value.toLongLong()) : value;
+    case MemTable::FieldType::Integer: {
+        // As the INTEGER column keeps them: a text that is no whole number, or a fraction, stays what it is (a
+        // damaged stored score must show as stored, not as 0).
+        if (value.typeId() == QMetaType::Double) {
+            const double number = value.toDouble();
+            return number == std::trunc(number) ? QVariant(qint64(number)) : value;
+        }
+        bool whole = false;
+        const qint64 number = value.toLongLong(&whole);
+        return whole ? QVariant(number) : value;
+    }
     case MemTable::FieldType::Float:
         return value.canConvert<double>() ? QVariant(value.toDouble()) : value;
     case MemTable::FieldType::Text:

@@ -453,9 +453,10 @@ bool DataGrid::viewportEvent(QEvent* event)
             QStringList tip;
             if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room)
                 tip << text;
-            const QString note = m_model->rowNote(index.row());
-            if (!note.isEmpty())
-                tip << note;
+            for (const QString& note : {m_model->rowNote(index.row()), m_model->cellNote(index.row(), index.column())}) {
+                if (!note.isEmpty())
+                    tip << note;
+            }
             if (!tip.isEmpty()) {
                 QToolTip::showText(help->globalPos(), tip.join(QLatin1Char('\n')), viewport(), visualRect(index));
                 return true;

@@ -95,8 +95,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return QVariant(); // the grid shows tips only for texts that do not fit, and the rows' notes
     case Qt::AccessibleDescriptionRole: {
-        const QString note = rowNote(index.row());
-        return note.isEmpty() ? QVariant() : QVariant(note);
+        QStringList notes{rowNote(index.row()), cellNote(index.row(), index.column())};
+        notes.removeAll(QString());
+        return notes.isEmpty() ? QVariant() : QVariant(notes.join(QLatin1Char('\n')));
     }
     case Qt::AccessibleTextRole:
         // A screen reader gets words for the painted check boxes.

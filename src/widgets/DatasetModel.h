@@ -63,6 +63,8 @@ public:
     // A note on a row (row 0-based in the current order), empty for most: the grid shows such a row muted with the
     // note as its tip, and a screen reader hears the note with each of its cells.
     using RowNote = std::function<QString(int row)>;
+    // A note on one cell (a damaged value, say): the grid shows it as the cell's tip and a screen reader hears it.
+    using CellNote = std::function<QString(int row, int column)>;
 
     DatasetModel(Dataset* dataset, QVector<GridColumn> columns, QObject* parent = nullptr);
 
@@ -81,6 +83,8 @@ public:
     void setCellCheck(CellCheck check) { m_check = std::move(check); }
     void setRowNote(RowNote note);
     QString rowNote(int row) const { return m_rowNote ? m_rowNote(row) : QString(); }
+    void setCellNote(CellNote note) { m_cellNote = std::move(note); }
+    QString cellNote(int row, int column) const { return m_cellNote ? m_cellNote(row, column) : QString(); }
     // The first `count` columns are never edited (the grid's fixed columns).
     void setFixedColumns(int count) { m_fixedColumns = count; }
     bool isEditable(int column) const;
@@ -98,6 +102,7 @@ private:
 
     Dataset* m_dataset;
     RowNote m_rowNote;
+    CellNote m_cellNote;
     QVector<GridColumn> m_columns;
     QVector<int> m_fieldIndexes; // column -> field index in the dataset's current result
     int m_rows = 0;
