@@ -1040,7 +1040,12 @@ void TestMainForm::errorsAreExplained_data()
         << "store"
         << "Field 'AGE' not found." << 0 << "Не удалось выполнить действие.\n\nField 'AGE' not found.";
     QTest::newRow("any other error") << "other"
-                                     << "std::bad_alloc" << 0 << "Не удалось выполнить действие.\n\nstd::bad_alloc";
+                                     << "vector::_M_range_check" << 0
+                                     << "Не удалось выполнить действие.\n\nvector::_M_range_check";
+    const QString outOfMemory =
+        "Не хватило памяти. Закройте другие программы и повторите действие.\n\nstd::bad_alloc";
+    QTest::newRow("out of memory") << "memory" << "std::bad_alloc" << 0 << outOfMemory;
+    QTest::newRow("out of memory, as a text") << "other" << "std::bad_alloc" << 0 << outOfMemory;
     QTest::newRow("already Russian") << "store"
                                      << "«Член 1» уже удален другой копией программы." << SQLITE_CONSTRAINT
                                      << "«Член 1» уже удален другой копией программы.";
@@ -1056,6 +1061,8 @@ void TestMainForm::errorsAreExplained()
         QCOMPARE(ErrorDisplay::describe(StoreError(original, code)), shown);
     else if (kind == QLatin1String("settings"))
         QCOMPARE(ErrorDisplay::describe(ProfileError(original)), shown);
+    else if (kind == QLatin1String("memory"))
+        QCOMPARE(ErrorDisplay::describe(std::bad_alloc()), shown);
     else
         QCOMPARE(ErrorDisplay::describe(std::runtime_error(original.toStdString())), shown);
 }

@@ -443,7 +443,8 @@ void TestXlsxApplication::errors_data()
     QTest::newRow("a template that is no workbook") << Action([add](Session& s) {
         writeFile(s.path(QStringLiteral("text.xlt")), "text");
         add(QStringLiteral("text.xlt"))(s);
-    }) << QStringLiteral("Не удается открыть шаблон \"%1/text.xlt\": файл не является книгой");
+    }) << QStringLiteral("Не удается открыть шаблон \"%1/text.xlt\": файл не является книгой в формате Office Open "
+                         "XML: это не ZIP-архив (Not a zip archive). Восстановите файл шаблона");
     QTest::newRow("a template that names no macro") << Action([add](Session& s) {
         XlsxWorkbook bare = readXlsxWorkbook(TemplatePath);
         bare.macros.clear();
@@ -491,6 +492,7 @@ void TestXlsxApplication::errors()
         const QString expected = message.contains(QLatin1String("%1")) ? message.arg(s.dir.path()) : message;
         if (!e.message().contains(expected))
             QFAIL(qPrintable(QStringLiteral("\"%1\" does not hold \"%2\"").arg(e.message(), expected)));
+        QVERIFY2(!e.message().contains(QLatin1String("..")), qPrintable(e.message())); // a reason's stop, then ours
     }
 }
 
@@ -896,7 +898,8 @@ void TestXlsxApplication::hostileTemplates()
         s.app->Workbooks().Add(path);
         QFAIL("the template was taken");
     } catch (const ExcelError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Не удается открыть шаблон \"%1\": %2.")
+        QCOMPARE(e.message(), QStringLiteral("Не удается открыть шаблон \"%1\": %2. Восстановите файл шаблона из "
+                                             "установки программы (папка Templates).")
                                   .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason));
     }
     QVERIFY(!s.app->workbook());

@@ -10,12 +10,15 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <new>
 
 namespace ErrorDisplay {
 
 namespace {
 
 const QString GeneralFailure = QStringLiteral("Не удалось выполнить действие.");
+const QString OutOfMemory = QStringLiteral("Не хватило памяти. Закройте другие программы и повторите действие.");
+const QString BadAlloc = QStringLiteral("std::bad_alloc");
 
 // The program's own messages are Russian sentences; SQLite's and the system's are English.
 bool isRussian(const QString& message)
@@ -78,11 +81,15 @@ QString describe(const std::exception& error)
             QStringLiteral("Не удалось записать файл настроек. Проверьте, что папка программы доступна для записи."),
             profile->message());
     }
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return withOriginal(OutOfMemory, BadAlloc);
     return describe(QString::fromUtf8(error.what()));
 }
 
 QString describe(const QString& message)
 {
+    if (message.trimmed() == BadAlloc)
+        return withOriginal(OutOfMemory, BadAlloc);
     return isRussian(message) ? message : withOriginal(GeneralFailure, message);
 }
 

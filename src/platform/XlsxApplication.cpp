@@ -302,8 +302,13 @@ void XlsxApplication::addWorkbook(const QString& templatePath)
     try {
         m_book = readXlsxWorkbook(templatePath);
     } catch (const ExcelError& e) {
-        throw ExcelError(QStringLiteral("Не удается открыть шаблон \"%1\": %2.")
-                             .arg(QDir::toNativeSeparators(QFileInfo(templatePath).absoluteFilePath()), e.message()));
+        // The reader's reason may end a sentence of its own (Qt's XML errors do): one full stop, not two.
+        QString reason = e.message();
+        while (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        throw ExcelError(QStringLiteral("Не удается открыть шаблон \"%1\": %2. Восстановите файл шаблона из "
+                                        "установки программы (папка Templates).")
+                             .arg(QDir::toNativeSeparators(QFileInfo(templatePath).absoluteFilePath()), reason));
     }
     m_bookSaved = false;
 }

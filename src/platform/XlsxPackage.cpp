@@ -9,6 +9,23 @@
 
 #include <zip.h>
 
+namespace {
+QString zipReason(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("это не ZIP-архив");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+        return QStringLiteral("архив поврежден");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("не хватило памяти");
+    default:
+        return QStringLiteral("архив не читается");
+    }
+}
+} // namespace
+
 XlsxPackage::XlsxPackage(const QString& path)
 {
     QFile file(path);
@@ -27,9 +44,12 @@ XlsxPackage::XlsxPackage(const QString& path)
     if (!m_zip) {
         if (source)
             zip_source_free(source);
+        // libzip's reason in English stays in parentheses, for whoever helps the user.
         const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
+        const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
-        throw ExcelError(QStringLiteral("файл не является книгой в формате Office Open XML (%1)").arg(reason));
+        throw ExcelError(QStringLiteral("файл не является книгой в формате Office Open XML: %1 (%2)")
+                             .arg(zipReason(code), reason));
     }
     zip_error_fini(&error);
 }
