@@ -1,6 +1,7 @@
 #include "network/NetSurvey_Frm.h"
 
 #include "app/DataMod.h"
+#include "assessment/Instruction.h"
 #include "network/QrCode.h"
 #include "network/SurveyMembersModel.h"
 #include "platform/DialogFrame.h"
@@ -11,15 +12,12 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QNetworkInterface>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
-
-#include <stdexcept>
 
 namespace {
 
@@ -29,19 +27,6 @@ QHostAddress& listenAddress()
 {
     static QHostAddress address(QHostAddress::Any);
     return address;
-}
-
-QString instructionHtml(const QString& programDir)
-{
-    const QString path = QDir(programDir).filePath(QStringLiteral("Instruct.rtf"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > RtfReader::MaxDocumentBytes)
-        throw std::runtime_error(QStringLiteral("Не удается прочитать файл инструкции \"%1\"%2")
-                                     .arg(QDir::toNativeSeparators(path),
-                                          file.isOpen() ? QStringLiteral(": он слишком велик")
-                                                        : QStringLiteral(": ") + file.errorString())
-                                     .toStdString());
-    return RtfReader::toHtml(file.readAll());
 }
 
 } // namespace
@@ -79,7 +64,8 @@ TNetSurvey_Form::TNetSurvey_Form(Database& db, qint32 groupId, const QString& gr
     ui->Address_Combo->setVisible(addresses.size() > 1);
 
     connect(ui->Address_Combo, &QComboBox::currentIndexChanged, this, [this] { showAddress(); });
-    ErrorDisplay::connectCommand(ui->PrintCards_But, &QPushButton::clicked, this, &TNetSurvey_Form::PrintCards_ButClick);
+    ErrorDisplay::connectCommand(ui->PrintCards_But, &QPushButton::clicked, this,
+                                 &TNetSurvey_Form::PrintCards_ButClick);
     ErrorDisplay::connectCommand(ui->SaveCards_But, &QPushButton::clicked, this, &TNetSurvey_Form::SaveCards_ButClick);
     ErrorDisplay::connectCommand(ui->Retry_But, &QPushButton::clicked, this, &TNetSurvey_Form::Retry_ButClick);
     connect(ui->Finish_But, &QPushButton::clicked, this, [this] { FinishSurvey(); });
@@ -187,10 +173,10 @@ bool TNetSurvey_Form::saveCards(const QString& path)
 void TNetSurvey_Form::SaveCards_ButClick()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить карточки в PDF"),
-        QDir(folder).filePath(QStringLiteral("Карточки - %1.pdf").arg(FGroupName)),
-        QStringLiteral("Документ PDF (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить карточки в PDF"),
+                                     QDir(folder).filePath(QStringLiteral("Карточки - %1.pdf").arg(FGroupName)),
+                                     QStringLiteral("Документ PDF (*.pdf)"));
     if (!path.isEmpty())
         saveCards(path);
 }
@@ -244,10 +230,10 @@ bool TNetSurvey_Form::FinishSurvey()
                                          .arg(running.join(QLatin1Char('\n')))))
         return false;
     const QStringList unfinished = FSurvey->stop();
-    ui->Status_Label->setText(unfinished.isEmpty()
-                                  ? QStringLiteral("Опрос завершён.")
-                                  : QStringLiteral("Опрос завершён. Не сохранены ответы: %1.")
-                                        .arg(unfinished.join(QStringLiteral(", "))));
+    ui->Status_Label->setText(
+        unfinished.isEmpty()
+            ? QStringLiteral("Опрос завершён.")
+            : QStringLiteral("Опрос завершён. Не сохранены ответы: %1.").arg(unfinished.join(QStringLiteral(", "))));
     showAddress();
     updateButtons();
     return true;
@@ -288,7 +274,8 @@ bool ExecuteNetSurvey_Form(QWidget* parent)
         }
     }
     TNetSurvey_Form form(dm.Main_Database, groupId, dm.Group_Query.asString(QStringLiteral("Group_Name")),
-                         std::move(members), instructionHtml(dm.programDir()), parent);
+                         std::move(members), RtfReader::toHtml(Instruction::read(Instruction::path(dm.programDir()))),
+                         parent);
     if (!form.survey().canSurvey()) {
         Messages::notice(parent, QStringLiteral("Опрос по сети возможен в группе, где не меньше двух членов и есть "
                                                 "хотя бы один участник."));
