@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -173,11 +172,29 @@ std::optional<TypedNumber> typedNumber(const QString& text, const QLocale& local
 {
     if (text.isEmpty() || text.size() > 20)
         return std::nullopt;
+    // Read by hand: the export hands over tens of thousands of cells.
     const QString point = locale.decimalPoint();
-    const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(0|[1-9][0-9]*)(?:%1([0-9]+))?$").arg(QRegularExpression::escape(point)));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch() || match.captured(1).size() + match.captured(2).size() > 15)
+    qsizetype at = text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-') ? 1 : 0;
+    const auto digitsFrom = [&text](qsizetype from) {
+        qsizetype end = from;
+        while (end < text.size() && text.at(end) >= QLatin1Char('0') && text.at(end) <= QLatin1Char('9'))
+            ++end;
+        return end - from;
+    };
+    const qsizetype whole = digitsFrom(at);
+    if (whole == 0 || (whole > 1 && text.at(at) == QLatin1Char('0')))
+        return std::nullopt;
+    at += whole;
+    qsizetype decimals = 0;
+    if (at < text.size()) {
+        if (!QStringView(text).sliced(at).startsWith(point))
+            return std::nullopt;
+        at += point.size();
+        decimals = digitsFrom(at);
+        if (decimals == 0 || at + decimals != text.size())
+            return std::nullopt;
+    }
+    if (whole + decimals > 15)
         return std::nullopt;
     QString plain = text;
     plain.replace(point, QStringLiteral("."));
@@ -185,7 +202,7 @@ std::optional<TypedNumber> typedNumber(const QString& text, const QLocale& local
     const double value = plain.toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return TypedNumber{value, int(match.captured(2).size())};
+    return TypedNumber{value, int(decimals)};
 }
 
 } // namespace
@@ -523,16 +540,10 @@ void XlsxApplication::setPrintTitleRows(int index, const QString& rows)
         page.titleFirstRow = page.titleLastRow = 0;
         return;
     }
-    static const QRegularExpression pattern(QStringLiteral("^\\$?(\\d+):\\$?(\\d+)$"));
-    const QRegularExpressionMatch match = pattern.match(rows);
-    const int first = match.captured(1).toInt();
-    const int last = match.captured(2).toInt();
-    if (!match.hasMatch() || first < 1 || first > last || last > XlsxSheet::MaxRow)
+    if (!page.setTitleRows(rows))
         throw ExcelError(QStringLiteral("Не удается установить свойство PrintTitleRows класса PageSetup: неверные "
                                         "строки \"%1\".")
                              .arg(rows));
-    page.titleFirstRow = first;
-    page.titleLastRow = last;
 }
 
 double XlsxApplication::pageMargin(int index, Margin margin)

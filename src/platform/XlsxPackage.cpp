@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QXmlStreamReader>
 
@@ -48,8 +47,8 @@ XlsxPackage::XlsxPackage(const QString& path)
         const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
         const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
-        throw ExcelError(QStringLiteral("файл не является книгой в формате Office Open XML: %1 (%2)")
-                             .arg(zipReason(code), reason));
+        throw ExcelError(
+            QStringLiteral("файл не является книгой в формате Office Open XML: %1 (%2)").arg(zipReason(code), reason));
     }
     zip_error_fini(&error);
 }
@@ -443,13 +442,10 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
 // "Лист1!$10:$11" (the sheet's name quoted when it needs to be): the rows printed atop every page.
 void readPrintTitles(const QString& reference, XlsxPageSetup& page)
 {
-    static const QRegularExpression rows(QStringLiteral("!\\$?(\\d+):\\$?(\\d+)(,|$)"));
-    const QRegularExpressionMatch match = rows.match(reference);
-    const int first = match.captured(1).toInt();
-    const int last = match.captured(2).toInt();
-    if (match.hasMatch() && first >= 1 && first <= last && last <= XlsxSheet::MaxRow) {
-        page.titleFirstRow = first;
-        page.titleLastRow = last;
+    // Each area follows its sheet's name; the one of rows is ours, one of columns is not.
+    for (const QString& area : reference.split(QLatin1Char(','))) {
+        if (page.setTitleRows(area.mid(area.lastIndexOf(QLatin1Char('!')) + 1)))
+            return;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/XlsxSheet.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -43,6 +45,19 @@ size_t qHash(const XlsxStyle& style, size_t seed)
                       colorKey(style.font.color), colorKey(style.fill), style.left, style.right, style.top,
                       style.bottom, style.horizontal, style.vertical, style.rotation, style.wrap, style.shrink,
                       style.numberFormat);
+}
+
+bool XlsxPageSetup::setTitleRows(const QString& rows)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\$?(\\d+):\\$?(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(rows);
+    const int first = match.captured(1).toInt();
+    const int last = match.captured(2).toInt();
+    if (!match.hasMatch() || first < 1 || first > last || last > XlsxSheet::MaxRow)
+        return false;
+    titleFirstRow = first;
+    titleLastRow = last;
+    return true;
 }
 
 int XlsxSheet::columnPixels(double width)

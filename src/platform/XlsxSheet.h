@@ -85,6 +85,8 @@ struct XlsxPageSetup
     double bottomMargin = 0.75;
     int titleFirstRow = 0; // rows printed atop every page; 0: none
     int titleLastRow = 0;
+    // Takes "$10:$11" (or "10:11") as the title rows; false, changing nothing, for anything else.
+    bool setTitleRows(const QString& rows);
     QVector<int> rowBreaks; // a new page starts at each of these rows
 };
 
