@@ -349,18 +349,16 @@ QString TResult_Form::raterCountText() const
     return QStringLiteral("Оценщиков: %1").arg(m_tables.raterCount());
 }
 
-bool TResult_Form::markSelectedMember()
+void TResult_Form::markSelectedMember()
 {
     MemTable& table = m_tables.resTable();
     int col = 0;
     int row = 0;
     if (table.isEmpty() ||
-        !rankCell(table.asInteger(QStringLiteral("Rang_C")), table.asInteger(QStringLiteral("Rang_M")), col, row)) {
+        !rankCell(table.asInteger(QStringLiteral("Rang_C")), table.asInteger(QStringLiteral("Rang_M")), col, row))
         ui->Rang_Grid->clearSelection();
-        return false;
-    }
-    ui->Rang_Grid->setSelectedCell(col, row);
-    return true;
+    else
+        ui->Rang_Grid->setSelectedCell(col, row);
 }
 
 void TResult_Form::ClearResults()

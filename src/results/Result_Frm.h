@@ -94,8 +94,8 @@ private:
     void fitSize();
     // The matrix cell of a pair of ranks; false when the ranks do not fall inside the matrix.
     bool rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const;
-    // Marks the selected member's cell in the matrix, or no cell when he has none; false then.
-    bool markSelectedMember();
+    // Marks the selected member's cell in the matrix, or no cell when he has none.
+    void markSelectedMember();
     QString raterCountText() const;
     // The warning about damaged score rows, above the grid; hidden when there is none.
     void showDamage(const QString& notice);

@@ -110,11 +110,13 @@ QRect placeMark(const BubbleChart::Placed& p, const QSize& size, const QRect& bo
             const double my = cy + u.y() * (p.ry + d + h / 2.0);
             const QRect mark =
                 keptInside(QRect(QPoint(int(std::lround(mx - w / 2.0)), int(std::lround(my - h / 2.0))), size), bounds);
+            // A place already worse than the best one found is given up at once: with a whole class most places
+            // cover something.
             qint64 cost = 0;
-            for (const QRect& other : placed)
-                cost += 1000000 * overlap(mark, other); // another mark is far worse to cover than a bubble
-            for (const QRect& bubble : bubbles)
-                cost += overlap(mark, bubble);
+            for (auto it = placed.cbegin(); it != placed.cend() && cost < bestCost; ++it)
+                cost += 1000000 * overlap(mark, *it); // another mark is far worse to cover than a bubble
+            for (auto it = bubbles.cbegin(); it != bubbles.cend() && cost < bestCost; ++it)
+                cost += overlap(mark, *it);
             if (cost < bestCost) {
                 best = mark;
                 bestCost = cost;
