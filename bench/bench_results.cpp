@@ -2,9 +2,9 @@
 // 10 000 other groups of 30, one in ten of them fully rated (about 920 000 rows of TEST). Each figure is the median
 // of several runs, in milliseconds. Run it from the build folder:  bench/koltra-bench [repetitions]
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "app/Resources.h"
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "platform/ExcelApplication.h"
 #include "platform/Messages.h"
 #include "results/KoltraTemplate.h"

@@ -1,7 +1,7 @@
 // The paired-comparison window driven as a rater drives it: the keys and buttons, the pressed look, stepping back,
 // closing early, the finish, and the rows that reach table TEST.
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "assessment/Test_Frm.h"
 #include "people/PeopleRecords.h"
 #include "support/ScoreSheet.h"

@@ -2,7 +2,7 @@
 // the same answers would, answers survive new connections, a failed store waits for a retry, codes go only to those
 // who rate, and hostile requests change nothing.
 
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "assessment/PairwisePass.h"
 #include "assessment/ScoreRecords.h"
 #include "network/NetSurvey.h"

@@ -2,7 +2,7 @@
 
 #include "app/About_Frm.h"
 #include "app/Option_Frm.h"
-#include "app/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/ProfileFile.h"
 #include "platform/Shell.h"

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemColors.h"
 

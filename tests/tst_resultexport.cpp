@@ -1,7 +1,7 @@
 // "Экспорт в Excel" pressed in the results window: what the window hands to the spreadsheet, the settings it
 // passes on, the missing template, a failure half-way, and the window as it was afterwards.
 
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "platform/Shell.h"
 #include "platform/XlsxApplication.h"
 #include "platform/XlsxPackage.h"

@@ -2,7 +2,7 @@
 // out here, the view buttons and the pop-up menu, the refusal of view 2, the rank matrix and its mark, the chart,
 // an error during a view, and the ways the window closes.
 
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "assessment/DemoDatabase.h"
 #include "results/Result_Frm.h"
 #include "support/ResultsGroup.h"

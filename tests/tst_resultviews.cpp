@@ -1,7 +1,7 @@
 // The five result views without a window: the ranking, the shown scores, and every view computed on a small group
 // whose expected ranks are worked out by hand below.
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "results/ResultViews.h"
 
 #include <QDir>

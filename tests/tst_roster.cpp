@@ -1,7 +1,7 @@
 // Class lists in files: CSV in its encodings and dialects and .xlsx read into rows with their problems, what lands in
 // the store, files that are no list, the export read back, the all-or-nothing writes of a list and of a group's copy.
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "people/PeopleRecords.h"
 #include "people/Roster.h"
 #include "platform/Cp1251.h"

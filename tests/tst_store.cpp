@@ -1,7 +1,7 @@
 // The table store: the four table files of the database folder, Russian ordering, bound parameters, the dataset
 // cursor, waiting on a lock held by another copy of the program, and the writes of logical databases.
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "databases/CaesarCipher.h"
 #include "databases/DbRecords.h"
 #include "people/PeopleRecords.h"

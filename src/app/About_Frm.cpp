@@ -1,7 +1,7 @@
 #include "app/About_Frm.h"
 
-#include "app/DataMod.h"
-#include "app/ProgramInfo.h"
+#include "data/DataMod.h"
+#include "data/ProgramInfo.h"
 #include "platform/DialogFrame.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"

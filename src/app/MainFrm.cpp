@@ -1,8 +1,8 @@
 #include "app/MainFrm.h"
 
-#include "app/DataMod.h"
-#include "app/ProgramInfo.h"
-#include "app/Settings.h"
+#include "data/DataMod.h"
+#include "data/ProgramInfo.h"
+#include "data/Settings.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Placement.h"
 #include "platform/SystemColors.h"

@@ -3,10 +3,10 @@
 #include "app/MainFrm.h"
 
 #include "app/About_Frm.h"
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "app/Option_Frm.h"
-#include "app/ProgramInfo.h"
-#include "app/Settings.h"
+#include "data/ProgramInfo.h"
+#include "data/Settings.h"
 #include "assessment/InputTestData_Frm.h"
 #include "assessment/Instr_Frm.h"
 #include "assessment/ScoreRecords.h"

@@ -3,7 +3,7 @@
 
 #include "app/MainFrm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "people/AddGroup_Frm.h"
 #include "people/ImportList_Frm.h"
 #include "people/PeopleRecords.h"

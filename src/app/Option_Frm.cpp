@@ -1,6 +1,6 @@
 #include "app/Option_Frm.h"
 
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "ui_Option_Frm.h"

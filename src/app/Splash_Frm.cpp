@@ -1,6 +1,6 @@
 #include "app/Splash_Frm.h"
 
-#include "app/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 #include "platform/DialogFrame.h"
 #include "ui_Splash_Frm.h"
 

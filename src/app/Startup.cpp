@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "app/MainFrm.h"
-#include "app/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 #include "app/Splash_Frm.h"
 #include "databases/DB_Frm.h"
 #include "platform/ErrorDisplay.h"

@@ -1,6 +1,6 @@
 #include "assessment/InputTestData_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "assessment/PairwisePass.h"
 #include "assessment/ScoreRecords.h"
 #include "platform/DialogFrame.h"

@@ -1,6 +1,6 @@
 #include "assessment/Instr_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "assessment/Instruction.h"
 #include "platform/DialogFrame.h"
 #include "platform/RtfReader.h"

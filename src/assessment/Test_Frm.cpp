@@ -1,6 +1,6 @@
 #include "assessment/Test_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "assessment/ScoreRecords.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"

@@ -1,6 +1,6 @@
 #include "databases/DBEdit_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "databases/DbRecords.h"
 #include "databases/Password_Frm.h"
 #include "platform/Cp1251.h"

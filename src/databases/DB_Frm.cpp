@@ -1,6 +1,6 @@
 #include "databases/DB_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "databases/DBEdit_Frm.h"
 #include "databases/DbRecords.h"
 #include "databases/Password_Frm.h"

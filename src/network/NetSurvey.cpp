@@ -1,6 +1,6 @@
 #include "network/NetSurvey.h"
 
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "assessment/ScoreRecords.h"
 #include "platform/ProfileFile.h"
 #include "store/Database.h"

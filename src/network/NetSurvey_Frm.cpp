@@ -1,6 +1,6 @@
 #include "network/NetSurvey_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "assessment/Instruction.h"
 #include "network/QrCode.h"
 #include "network/SurveyMembersModel.h"

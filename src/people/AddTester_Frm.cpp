@@ -1,6 +1,6 @@
 #include "people/AddTester_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "people/PeopleRecords.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"

@@ -1,6 +1,6 @@
 #include "people/Sour_Frm.h"
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"

@@ -1,7 +1,7 @@
 #include "results/Result_Frm.h"
 
-#include "app/DataMod.h"
-#include "app/Settings.h"
+#include "data/DataMod.h"
+#include "data/Settings.h"
 #include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"

@@ -1,6 +1,6 @@
 // The results window's export into a workbook made from the template beside the program.
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "platform/ExcelApplication.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"

@@ -3,9 +3,9 @@
 // Helpers shared by the GUI tests: answering message boxes, driving nested modal dialogs, typing Cyrillic text,
 // and a throw-away program folder with its data module.
 
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 #include "app/Resources.h"
-#include "app/Settings.h"
+#include "data/Settings.h"
 #include "platform/Messages.h"
 
 #include <QAbstractButton>

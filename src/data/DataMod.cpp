@@ -1,4 +1,4 @@
-#include "app/DataMod.h"
+#include "data/DataMod.h"
 
 #include "store/SuperJournals.h"
 
