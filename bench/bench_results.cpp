@@ -1,6 +1,8 @@
 // Timing of the results on a large store: one logical database with a group of 150 members who all took a pass and
-// 10 000 other groups of 30, one in ten of them fully rated (about 920 000 rows of TEST). Each figure is the median
-// of several runs, in milliseconds. Run it from the build folder:  bench/koltra-bench [repetitions]
+// 10 000 other groups of 30, one in ten of them fully rated (about 920 000 rows of TEST); the big group's passes keep
+// their answers (150 raters × 2 × 11 175 pairs). Each figure is the median of several runs, in milliseconds, beside
+// the one SQL statement that yields the same complete result. Run it from the build folder:
+//   bench/koltra-bench [repetitions]
 
 #include "data/DataMod.h"
 #include "app/Resources.h"
@@ -8,6 +10,7 @@
 #include "platform/ExcelApplication.h"
 #include "platform/Messages.h"
 #include "results/KoltraTemplate.h"
+#include "results/GroupConsistency.h"
 #include "results/ResultViews.h"
 #include "results/Result_Frm.h"
 #include "widgets/BubbleChart.h"
@@ -99,21 +102,68 @@ void fill(Database& db)
         }
     };
     addGroup(BigGroupId, BigGroupSize, true);
+    // The big group's answers, pair by pair, both criteria.
+    Statement answer(db, QStringLiteral("insert into PAIRS values (:g, :t, :c, :f, :s, :a)"));
+    for (qint64 rater = 1; rater <= BigGroupSize; ++rater) {
+        for (int criterion = 1; criterion <= 2; ++criterion) {
+            for (qint64 first = 1; first <= BigGroupSize; ++first) {
+                for (qint64 second = first + 1; second <= BigGroupSize; ++second) {
+                    answer.reset();
+                    answer.bindAt(1, BigGroupId);
+                    answer.bindAt(2, rater);
+                    answer.bindAt(3, criterion);
+                    answer.bindAt(4, first);
+                    answer.bindAt(5, second);
+                    answer.bindAt(6, random.bounded(3));
+                    while (answer.step()) {
+                    }
+                }
+            }
+        }
+    }
     for (int k = 0; k < OtherGroups; ++k)
         addGroup(BigGroupId + 1 + k, OtherGroupSize, k % 10 == 0);
     transaction.commit();
 }
 
-// A statement run to its last row, as the views read it.
-void runBare(Database& db, const QString& sql, qint64 group, qint64 men = -1)
+// The complete result of a view in one statement: every member of the group in the order of the numbers, with both
+// ranks, both scores as two-decimal texts and the number of raters.
+QString groupViewSql(const QString& scores, const QString& raters)
+{
+    return QStringLiteral(
+               "with s as (%1), r as (select u.Men_ID, u.NumberInList, coalesce(s.B_C, 0) as c, coalesce(s.B_M, 0) "
+               "as m, s.ID_Men is not null as scored from USER u left join s on s.ID_Men = u.Men_ID where "
+               "u.Group_ID = :Group_ID) select Men_ID, rank() over (order by c desc), rank() over (order by m desc), "
+               "case when scored then printf('%.2f', c) else '0' end, case when scored then printf('%.2f', m) else "
+               "'0' end, (%2) from r order by NumberInList")
+        .arg(scores, raters);
+}
+
+// Views 3 and 4 in one statement: the place each participant (expert) gave the selected member, 1 + the scores
+// above his in the rater's sheet, and the number of raters with a sheet.
+QString memberViewSql(bool experts)
+{
+    const QString who = experts ? QStringLiteral("u.IsMember = 1 and u.IsExpert = 1") : QStringLiteral("u.IsMember = 1");
+    return QStringLiteral(
+               "with sel as (select ID_Test, Ball_C, Ball_M from TEST where ID_Group = :Group_ID and ID_Men = "
+               ":Men_ID) select u.Men_ID, case when %1 and sel.Ball_C is not null then 1 + (select count(*) from "
+               "TEST t where t.ID_Group = :Group_ID and t.ID_Test = u.Men_ID and t.Ball_C > sel.Ball_C) else 0 end, "
+               "case when %1 and sel.Ball_M is not null then 1 + (select count(*) from TEST t where t.ID_Group = "
+               ":Group_ID and t.ID_Test = u.Men_ID and t.Ball_M > sel.Ball_M) else 0 end, (select count(distinct "
+               "t.ID_Test) from TEST t join USER u on u.Men_ID = t.ID_Test where t.ID_Group = :Group_ID and %1) from "
+               "USER u left join sel on sel.ID_Test = u.Men_ID where u.Group_ID = :Group_ID order by u.NumberInList")
+        .arg(who);
+}
+
+// A statement run to its last row, every column read.
+void runBare(Database& db, const QString& sql, const Params& params)
 {
     Statement statement(db, sql);
-    statement.bind(QStringLiteral("Group_ID"), group);
-    if (men >= 0)
-        statement.bind(QStringLiteral("Men_ID"), men);
-    double sink = 0;
+    statement.bindAll(params);
+    qint64 sink = 0;
     while (statement.step())
-        sink += statement.value(1).toDouble();
+        for (int column = 0; column < statement.columnCount(); ++column)
+            sink += statement.value(column).isValid();
     (void)sink;
 }
 
@@ -169,37 +219,31 @@ int main(int argc, char* argv[])
                  }),
                  0});
 
-    ResultTables tables(db, dm.Result_Query, BigGroupId);
-    rows.append({QStringLiteral("FillResTable"), timeMs([&] { tables.FillResTable(dm.Men_Query); }), 0});
-    const qint64 selected = tables.resTable().asInteger(QStringLiteral("ID_Men"));
-    // The raters whose sheets a member view reads: the participants (view 3), the participant experts (view 4).
-    QVector<qint64> raters[2];
-    MemTable& res = tables.resTable();
-    for (int row = 0; row < res.recordCount(); ++row) {
-        const qint64 id = res.valueAt(row, res.fieldIndex(QStringLiteral("ID_Men"))).toLongLong();
-        const bool member = res.valueAt(row, res.fieldIndex(QStringLiteral("IsMember"))).toBool();
-        const bool expert = res.valueAt(row, res.fieldIndex(QStringLiteral("IsExpert"))).toBool();
-        if (member)
-            raters[0].append(id);
-        if (member && expert)
-            raters[1].append(id);
-    }
-    const QString bareSql[] = {ResultViews::AllRatersSql, ResultViews::ExpertRatersSql, ResultViews::OneRaterSql};
+    QVector<ResultViews::Member> members;
+    rows.append({QStringLiteral("Members listed"), timeMs([&] { members = ResultViews::listedMembers(dm.Men_Query); }),
+                 0});
+    const qint64 selected = members.first().menId;
+    const QString bareSql[] = {
+        groupViewSql(ResultViews::AllRatersSql, ResultViews::AllRatersCountSql),
+        groupViewSql(ResultViews::ExpertRatersSql, ResultViews::ExpertRatersCountSql),
+        groupViewSql(ResultViews::OneRaterSql, QStringLiteral("select 1")), memberViewSql(false),
+        memberViewSql(true)};
     for (int view = 0; view < ResultViews::ViewCount; ++view) {
-        const double ms = timeMs([&] { tables.computeView(view, selected); });
-        const double bare = timeMs([&] {
-            if (view < 2) {
-                runBare(db, bareSql[view], BigGroupId);
-            } else if (view == 2) {
-                runBare(db, ResultViews::OneRaterSql, BigGroupId, selected);
-            } else {
-                for (qint64 rater : raters[view - ResultViews::GroupOnMemberView])
-                    runBare(db, ResultViews::OneRaterSql, BigGroupId, rater);
-            }
-        });
+        const double ms = timeMs([&] { ResultViews::computeView(db, BigGroupId, members, view, selected); });
+        Params params{{QStringLiteral("Group_ID"), BigGroupId}};
+        if (view >= ResultViews::ParticipantView)
+            params.append({QStringLiteral("Men_ID"), selected});
+        const double bare = timeMs([&] { runBare(db, bareSql[view], params); });
         rows.append({QStringLiteral("View %1 computed").arg(view), ms, bare});
     }
-    tables.resTable().drop(); // the window makes its own
+    rows.append({QStringLiteral("Consistency page (3 352 500 answers)"),
+                 timeMs([&] { ResultViews::computeConsistency(db, BigGroupId, members); }),
+                 timeMs([&] {
+                     runBare(db,
+                             QStringLiteral("select ID_Test, Criterion, ID_First, ID_Second, Answer from PAIRS where "
+                                            "ID_Group = :Group_ID"),
+                             {{QStringLiteral("Group_ID"), BigGroupId}});
+                 })});
 
     // The window itself: a view switch as the user makes it (computation, matrix and chart), and the painting.
     double switchMs[ResultViews::ViewCount] = {};

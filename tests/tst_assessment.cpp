@@ -1,14 +1,16 @@
 // The paired-comparison window driven as a rater drives it: the keys and buttons, the pressed look, stepping back,
-// closing early, the finish, and the rows that reach table TEST.
+// closing early, the finish, and the rows that reach tables TEST and PAIRS.
 
 #include "data/DataMod.h"
 #include "assessment/Test_Frm.h"
 #include "people/PeopleRecords.h"
+#include "results/Consistency.h"
 #include "support/ScoreSheet.h"
 #include "support/TestSupport.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -99,6 +101,7 @@ private slots:
     void noticeBetweenTheCriteria();
     void escapeStepsBackAcrossTheSwitch();
     void fullPassWithTheKeysIsStored();
+    void answersStoredPairByPair();
     void closingEarly();
     void failedStoreCanBeRetried_data();
     void failedStoreCanBeRetried();
@@ -315,6 +318,78 @@ void TestAssessment::fullPassWithTheKeysIsStored()
     QCOMPARE(group.sheet(), (QStringList{QStringLiteral("%1:3/0").arg(group.ids[0]),
                                          QStringLiteral("%1:0/3").arg(group.ids[1]),
                                          QStringLiteral("%1:3/3").arg(group.ids[2])}));
+}
+
+void TestAssessment::answersStoredPairByPair()
+{
+    // Five members, ten pairs a criterion, no "Одинаковы": the abilities hold circular triads, the morals an order.
+    const QByteArray abilities = "+-+-++--+-";
+    const QByteArray morals = "++++++++++";
+    Group group(5, 2);
+    MessageRecorder messages;
+    QVector<TAnswers> shown;
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        messages.onShow = [&](const Messages::Request&) {
+            shown = {form->pass()->answers(PairwisePass::Abilities), form->pass()->answers(PairwisePass::Morals)};
+        };
+        for (char ch : abilities)
+            key(form, ch);
+        enter(form);
+        for (char ch : morals)
+            key(form, ch);
+    });
+    group.run();
+    QCOMPARE(shown.size(), 2);
+
+    // Every pair once per criterion, in the order of the pass, the member shown first first, the answer as pressed.
+    QStringList expected;
+    for (const int criterion : {PairwisePass::Abilities, PairwisePass::Morals}) {
+        const QByteArray& keys = criterion == PairwisePass::Abilities ? abilities : morals;
+        int k = 0;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = i + 1; j < 5; ++j) {
+                expected.append(QStringLiteral("%1:%2-%3=%4")
+                                    .arg(criterion)
+                                    .arg(group.ids[i])
+                                    .arg(group.ids[j])
+                                    .arg(keys[k++] == '+' ? PairwisePass::Above : PairwisePass::Lower));
+            }
+        }
+    }
+    QCOMPARE(pairRows(group.folder.db(), group.groupId, group.raterId()), expected);
+
+    // The circular triads counted over the stored answers are those of the pass.
+    for (const int criterion : {PairwisePass::Abilities, PairwisePass::Morals}) {
+        QMap<std::pair<qint32, qint32>, bool> above; // (a, b) → a above b
+        Statement select(group.folder.db(),
+                         QStringLiteral("select ID_First, ID_Second, Answer from PAIRS where ID_Group = :g and"
+                                        " ID_Test = :t and Criterion = :c"));
+        select.bindAll({{QStringLiteral("g"), group.groupId},
+                        {QStringLiteral("t"), group.raterId()},
+                        {QStringLiteral("c"), criterion}});
+        while (select.step()) {
+            const qint32 first = qint32(select.value(0).toLongLong());
+            const qint32 second = qint32(select.value(1).toLongLong());
+            const bool firstAbove = select.value(2).toInt() == PairwisePass::Above;
+            above[{first, second}] = firstAbove;
+            above[{second, first}] = !firstAbove;
+        }
+        int cycles = 0;
+        const QVector<qint32>& m = group.ids;
+        for (int a = 0; a < 5; ++a) {
+            for (int b = a + 1; b < 5; ++b) {
+                for (int c = b + 1; c < 5; ++c) {
+                    const bool ab = above.value({m[a], m[b]}), bc = above.value({m[b], m[c]}),
+                               ca = above.value({m[c], m[a]});
+                    if (ab == bc && bc == ca) // a > b > c > a or the reverse
+                        ++cycles;
+                }
+            }
+        }
+        const double d = Consistency::assess(shown[criterion - 1]).d;
+        QCOMPARE(double(cycles), d);
+        QVERIFY(criterion == PairwisePass::Morals ? cycles == 0 : cycles > 0);
+    }
 }
 
 void TestAssessment::closingEarly()

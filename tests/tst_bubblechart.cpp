@@ -438,11 +438,20 @@ void TestBubbleChart::savesBmpOfWholeChart()
     QCOMPARE(reader.format(), QByteArray("bmp"));
     const QImage saved = reader.read();
     QCOMPARE(saved.size(), QSize(512, 400));
-    // The chart as it is shown, but without the keyboard's selection frame.
+    // The chart as it is shown in the light palette, but without the keyboard's selection frame.
+    chart.setPalette(BubbleChart::lightPalette());
     QVERIFY(saved.convertToFormat(QImage::Format_RGB32) !=
             chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
     chart.setSelectedMark(-1);
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    // A dark desktop changes the screen, not the picture for paper.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    chart.setPalette(dark);
+    QCOMPARE(chart.renderImage().convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(chart.grab().toImage().pixelColor(1, 1), QColor(0x30, 0x30, 0x30));
 
     QVERIFY(!chart.saveToBmp(dir.filePath(QStringLiteral("no such folder/chart.bmp"))));
 }

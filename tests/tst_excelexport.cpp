@@ -2,81 +2,71 @@
 // its four layouts, the rank matrix and the chart's place, and what is left behind when a step fails.
 
 #include "results/ExcelExport.h"
-#include "store/Database.h"
-#include "store/MemTable.h"
+#include "results/GroupConsistency.h"
 #include "support/RecordingExcel.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
-using F = MemTable::FieldType;
-
-// A result table as a view leaves it, with `n` members: member k (1-based) is a participant unless k is 2, an expert
-// when k is odd, ranked k on abilities and n − k + 1 on moral qualities.
+// A view's result with `n` members: member k (1-based) is a participant unless k is 2, an expert when k is odd,
+// ranked k on abilities and n − k + 1 on moral qualities, so he stands on the matrix's cell (n − k + 1, k). Two
+// raters' consistency: member 1 answered by pairs, member 3 like chance; member 2's sheet was typed in.
 struct Results
 {
     explicit Results(int n)
     {
-        if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("DB")) ||
-            !QDir(dir.path()).mkdir(QStringLiteral("Pictures")))
-            qFatal("cannot make the program folder");
-        db.connect(QDir(dir.path()).filePath(QStringLiteral("DB")));
-        table = std::make_unique<MemTable>(db, QStringLiteral("Res_Table"),
-                                           QVector<MemTable::Field>{{"NumberInList", F::Integer},
-                                                                    {"FIO", F::Text},
-                                                                    {"IsMember", F::Boolean},
-                                                                    {"IsExpert", F::Boolean},
-                                                                    {"Rang_C", F::Integer},
-                                                                    {"Ball_Cstr", F::Text},
-                                                                    {"Rang_M", F::Integer},
-                                                                    {"Ball_Mstr", F::Text}});
-        table->create();
-        for (int k = 1; k <= n; ++k)
-            table->append({{"NumberInList", k},
-                           {"FIO", QStringLiteral("Участник %1").arg(k)},
-                           {"IsMember", k != 2},
-                           {"IsExpert", k % 2 == 1},
-                           {"Rang_C", k},
-                           {"Ball_Cstr", QStringLiteral("%1,50").arg(n - k)},
-                           {"Rang_M", n - k + 1},
-                           {"Ball_Mstr", QStringLiteral("%1,25").arg(k)}});
-        table->first();
-        source.resultTable = table.get();
+        for (int k = 1; k <= n; ++k) {
+            result.members.append({k, k, QStringLiteral("Участник %1").arg(k), k != 2, k % 2 == 1, k != 2, k % 2});
+            ResultViews::MemberResult r;
+            r.rangC = k;
+            r.rangM = n - k + 1;
+            r.ballCText = QStringLiteral("%1,50").arg(n - k);
+            r.ballMText = QStringLiteral("%1,25").arg(k);
+            result.rows.append(r);
+        }
+        result.raterCount = n;
+        result.index();
+        auto group = std::make_shared<GroupConsistency>();
+        RaterConsistency consistent{1, 1, QStringLiteral("Участник 1"), true, false, {}};
+        consistent.triads[0] = consistent.triads[1] = Consistency::assess({5, 4, 3, 2, 1, 0}, 0); // d = 0
+        RaterConsistency typed{2, 2, QStringLiteral("Участник 2"), false, true, {}};
+        RaterConsistency random{3, 3, QStringLiteral("Участник 3"), true, false, {}};
+        random.triads[0] = Consistency::assess({4, 2, 4, 1, 2, 2}, 0); // d = 5 of 8 at most: p = 0.509
+        group->raters = {consistent, typed, random};
+        group->all.raters = 3;
+        group->all.members = 6;
+        group->all.w[0] = group->all.w[1] = Consistency::concordance({{1, 2, 3}, {1, 2, 3}, {3, 2, 1}});
+        result.consistency = group;
+
+        chart = QImage(40, 30, QImage::Format_RGB32);
+        chart.fill(Qt::white);
+        source.result = &result;
         source.title = QStringLiteral("Общий взгляд на группу");
         source.groupName = QStringLiteral("9 «Б» класс");
         source.testDate = QStringLiteral("12.12.2026");
         source.comments = QStringLiteral("Осенний срез; двое болели");
-        source.rankCell = [n](int column, int row) {
-            if (column == 0)
-                return QString::number(n - row + 1);
-            return QStringLiteral("%1/%2").arg(column).arg(row);
-        };
-        source.saveChart = [this](const QString& fileName) {
-            savedChart = fileName;
-            QImage picture(40, 30, QImage::Format_RGB32);
-            picture.fill(Qt::white);
-            if (!picture.save(fileName, "BMP"))
-                throw ExcelError(QStringLiteral("picture not saved"));
-        };
+        source.writeRaterCount = false;
+        source.chart = chart;
     }
 
-    void run() { ExcelExport::run(excel, templatePath(), pictureFolder(), source); }
-    QString templatePath() const { return QDir(dir.path()).filePath(QStringLiteral("Templates/Koltra.xlt")); }
-    QString pictureFolder() const { return QDir(dir.path()).filePath(QStringLiteral("Pictures")); }
-    bool picturesLeft() const { return !QDir(pictureFolder()).isEmpty(); }
+    void run() { ExcelExport::run(excel, templatePath(), source); }
+    QString templatePath() const { return QStringLiteral("/program/Templates/Koltra.xlt"); }
 
-    QTemporaryDir dir;
-    Database db;
-    std::unique_ptr<MemTable> table;
+    ResultViews::ViewResult result;
+    QImage chart;
     ExcelExport::Source source;
     RecordingExcel excel;
-    QString savedChart;
 };
+
+// The calls up to the first sheet's print scale; the consistency sheet follows.
+QStringList firstSheetCalls(const QStringList& calls)
+{
+    const int add = calls.indexOf(QStringLiteral("Worksheets.Add(Согласованность)"));
+    return add < 0 ? calls : calls.mid(0, add);
+}
 
 } // namespace
 
@@ -91,7 +81,7 @@ private slots:
     void emptyGroup();
     void failures_data();
     void failures();
-    void pictureOfItsOwn();
+    void consistencySheet();
     void documentNames();
     void printScale_data();
     void printScale();
@@ -101,7 +91,6 @@ void TestExcelExport::wholeSequenceForOneMember()
 {
     Results results(1);
     results.run();
-    const QString picture = results.savedChart;
     const QStringList expected{"Connect",
                                "Workbooks.Add(" + results.templatePath() + ")",
                                "Worksheets.Item(1)",
@@ -137,7 +126,7 @@ void TestExcelExport::wholeSequenceForOneMember()
                                "A15.Font.ColorIndex = 11",
                                "A15.Font.Bold = true",
                                "A15.Value = \"Моральные качества\"",
-                               "C16.Value = [[\"1/1\"]]",
+                               "C16.Value = [[\"1\"]]",
                                "B15:C16.Borders(8).LineStyle = 1",
                                "B15:C16.Borders(8).Weight = 2",
                                "B15:C16.Borders(7).LineStyle = 1",
@@ -153,7 +142,7 @@ void TestExcelExport::wholeSequenceForOneMember()
                                "B18.Font.ColorIndex = 11",
                                "B18.Font.Bold = true",
                                "B18.Value = \"График\"",
-                               "Pictures.Insert(" + picture + ")",
+                               "Pictures.Insert(image 40x30)",
                                "B19.Top",
                                "Picture1.Top = 270",
                                "B19.Left",
@@ -178,29 +167,29 @@ void TestExcelExport::wholeSequenceForOneMember()
                                "Picture1.Width",
                                "A18.Height",
                                "Picture1.Height",
-                               "PageSetup.Zoom = 62",
-                               "Visible = true",
-                               "Disconnect"};
-    QCOMPARE(results.excel.calls, expected);
-    QVERIFY2(QFileInfo(picture).fileName().startsWith("KoltraChart-"), qPrintable(picture));
-    QCOMPARE(QFileInfo(picture).absolutePath(), QFileInfo(results.pictureFolder()).absoluteFilePath());
-    QVERIFY2(!results.picturesLeft(), "the chart's picture is removed after it was inserted");
+                               "PageSetup.Zoom = 62"};
+    QCOMPARE(firstSheetCalls(results.excel.calls), expected);
+    QCOMPARE(results.excel.insertedImage, results.chart);
+    QCOMPARE(results.excel.calls.mid(results.excel.calls.size() - 2), (QStringList{"Visible = true", "Disconnect"}));
 }
 
 void TestExcelExport::matrixAndChartOfTwentyMembers()
 {
     Results results(20);
-    results.table->setRecNo(7);
+    // The window lists the members in its own order: the last first.
+    for (int k = 19; k >= 0; --k)
+        results.source.order << k;
+    results.source.writeRaterCount = true;
     results.run();
     const RecordingExcel& excel = results.excel;
 
-    // The member table from row 12, the first member first; the table is back on its row.
-    QCOMPARE(excel.cell(12, 2), QStringLiteral("1"));
-    QCOMPARE(excel.cell(31, 2), QStringLiteral("20"));
-    QCOMPARE(excel.cell(31, 4), QStringLiteral("Участник 20"));
+    // The member table from row 12 in the window's order; the raters read below the header block.
+    QCOMPARE(excel.cell(12, 2), QStringLiteral("20"));
+    QCOMPARE(excel.cell(31, 2), QStringLiteral("1"));
+    QCOMPARE(excel.cell(31, 4), QStringLiteral("Участник 1"));
     QVERIFY(!excel.hasCell(32, 2));
-    QCOMPARE(results.table->recNo(), 7);
-    QVERIFY(!results.table->controlsDisabled());
+    QCOMPARE(excel.cell(9, 1), QStringLiteral("Оценщиков:"));
+    QCOMPARE(excel.cell(9, 2), QStringLiteral("20"));
 
     // The title over the matrix in row 33, the matrix in rows 34 to 54 and columns B to V.
     QVERIFY(excel.calls.contains("B33:V33.Merge(true)"));
@@ -211,10 +200,12 @@ void TestExcelExport::matrixAndChartOfTwentyMembers()
     QCOMPARE(excel.cell(35, 2), QStringLiteral("20"));
     QCOMPARE(excel.cell(54, 2), QStringLiteral("1"));
     QVERIFY(!excel.hasCell(55, 2));
-    QVERIFY(excel.indexOf("C35:V54.Value = [[\"1/1\", \"2/1\"") >= 0);
-    QCOMPARE(excel.cell(35, 3), QStringLiteral("1/1"));
-    QCOMPARE(excel.cell(54, 22), QStringLiteral("20/20"));
-    QCOMPARE(excel.cell(40, 5), QStringLiteral("3/6"));
+    // Member k on the cell of ranks k and 20 − k + 1: sheet row 34 + k, column 23 − k.
+    QVERIFY(excel.indexOf("C35:V54.Value = [[\"\", \"\"") >= 0);
+    QCOMPARE(excel.cell(35, 22), QStringLiteral("1"));
+    QCOMPARE(excel.cell(54, 3), QStringLiteral("20"));
+    QCOMPARE(excel.cell(40, 17), QStringLiteral("6"));
+    QCOMPARE(excel.cell(40, 5), QString());
     QVERIFY(!excel.hasCell(35, 23));
     QVERIFY(excel.calls.contains("A34:A54.MergeCells = true"));
     QCOMPARE(excel.cell(34, 1), QStringLiteral("Моральные качества"));
@@ -305,6 +296,39 @@ void TestExcelExport::emptyGroup()
     QCOMPARE(excel.calls.mid(excel.calls.size() - 2), (QStringList{"Visible = true", "Disconnect"}));
 }
 
+// The second sheet carries the consistency page's texts: the titles in two rows, a row per rater, the marked one on
+// light orange, and the group's agreement below; numbers go in as the user's locale writes them.
+void TestExcelExport::consistencySheet()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    Results results(6);
+    results.run();
+    const RecordingExcel& excel = results.excel;
+    QCOMPARE(excel.sheetNames, QStringList{"Согласованность"});
+    const auto cell = [&](int row, int column) { return excel.cell(2, row, column); };
+    QCOMPARE(cell(2, 2), QStringLiteral("9 «Б» класс"));
+    QCOMPARE(cell(5, 3), QStringLiteral("Способности"));
+    QCOMPARE(cell(5, 6), QStringLiteral("Моральные качества"));
+    QCOMPARE(cell(6, 3), QStringLiteral("d"));
+    QCOMPARE(cell(6, 4), QStringLiteral("ζ"));
+    QCOMPARE(cell(5, 9), QStringLiteral("Отметка"));
+    const QStringList rows[] = {
+        {"1", "Участник 1", "0", "1,000", "0,022", "0", "1,000", "0,022", ""},
+        {"2", "Участник 2", "—", "—", "—", "—", "—", "—", "по баллам"},
+        {"3", "Участник 3", "5", "0,375", "0,509", "—", "—", "—", "ответы похожи на случайные"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 9; ++c)
+            QCOMPARE(cell(7 + r, c + 1), rows[r].at(c));
+    QVERIFY(excel.calls.contains("Согласованность!I9.Interior.ColorIndex = 40"));
+    QVERIFY(!excel.calls.contains("Согласованность!I7.Interior.ColorIndex = 40"));
+    QCOMPARE(cell(11, 1), QStringLiteral("Согласованность группы (коэффициент конкордации Кендалла W):"));
+    QVERIFY2(cell(12, 1).startsWith(QStringLiteral("Все оценщики (оценщиков: 3): способности — W = 0,11")),
+             qPrintable(cell(12, 1)));
+    QVERIFY2(cell(13, 1).contains(QStringLiteral("хотя бы два оценщика")), qPrintable(cell(13, 1)));
+    QVERIFY(excel.calls.contains("Согласованность!PageSetup.PrintTitleRows = $5:$6"));
+    QLocale::setDefault(QLocale::c());
+}
+
 void TestExcelExport::failures_data()
 {
     QTest::addColumn<QString>("failOn");
@@ -327,12 +351,14 @@ void TestExcelExport::failures_data()
                                    << "B27.Left" << true;
     QTest::newRow("printing") << "PageSetup"
                               << "Picture1.Left = 48" << true;
+    QTest::newRow("consistency sheet") << "Worksheets.Add"
+                                       << "PageSetup.Zoom = 62" << true;
     QTest::newRow("shown") << "Visible"
-                           << "PageSetup.Zoom = 62" << false;
+                           << "Согласованность!PageSetup.PrintTitleRows = $5:$6" << false;
 }
 
-// A failing step ends the export: the spreadsheet is still shown with what it got and let go, the result table is
-// back on its row with its display on, the chart's picture is gone, and the error reaches the caller.
+// A failing step ends the export: the spreadsheet is still shown with what it got and let go, and the error reaches
+// the caller.
 void TestExcelExport::failures()
 {
     QFETCH(QString, failOn);
@@ -340,7 +366,6 @@ void TestExcelExport::failures()
     QFETCH(bool, shown);
 
     Results results(5);
-    results.table->setRecNo(3);
     results.excel.failOn = failOn;
     try {
         results.run();
@@ -356,41 +381,6 @@ void TestExcelExport::failures()
             QCOMPARE(calls.takeLast(), QStringLiteral("Visible = true"));
     }
     QCOMPARE(calls.value(calls.size() - 1), lastWritten);
-    QCOMPARE(results.table->recNo(), 3);
-    QVERIFY(!results.table->controlsDisabled());
-    QVERIFY2(!results.picturesLeft(), "no chart picture is left behind");
-}
-
-// Every export's picture has a name of its own in the temporary folder, so that two copies of the program never
-// write or remove each other's; the template stays below the program's folder.
-void TestExcelExport::pictureOfItsOwn()
-{
-    QCOMPARE(ExcelExport::pictureFolder(), QDir::tempPath());
-    QTemporaryDir program;
-    QCOMPARE(ExcelExport::templatePath(program.path()), QDir(program.path()).filePath("Templates/Koltra.xlt"));
-
-    Results first(2);
-    Results second(2);
-    QString firstPicture;
-    qint64 secondSize = -1;
-    second.source.saveChart = [&](const QString& fileName) {
-        second.savedChart = fileName;
-        QImage(200, 100, QImage::Format_RGB32).save(fileName, "BMP");
-        secondSize = QFileInfo(fileName).size();
-        // Another export runs from start to end while this one's picture waits in the same folder.
-        first.source.saveChart = [&](const QString& name) {
-            firstPicture = name;
-            QImage(10, 10, QImage::Format_RGB32).save(name, "BMP");
-        };
-        ExcelExport::run(first.excel, first.templatePath(), second.pictureFolder(), first.source);
-        QVERIFY2(QFileInfo::exists(fileName), "the other export left this one's picture alone");
-    };
-    second.run();
-    QVERIFY(!firstPicture.isEmpty() && firstPicture != second.savedChart);
-    QCOMPARE(second.excel.insertedPictureSize, secondSize);
-    QVERIFY2(first.excel.insertedPictureSize > 0 && first.excel.insertedPictureSize < secondSize,
-             "each export inserted its own picture");
-    QVERIFY2(!second.picturesLeft(), "both pictures are removed");
 }
 
 // The view's title stays in the file name however long the group's name is, so that the views' workbooks differ.

@@ -1,6 +1,6 @@
-// The network survey driven by real HTTP clients on the loopback: whole passes land in TEST as the desktop pass of
-// the same answers would, answers survive new connections, a failed store waits for a retry, codes go only to those
-// who rate, and hostile requests change nothing.
+// The network survey driven by real HTTP clients on the loopback: whole passes land in TEST and PAIRS as the desktop
+// pass of the same answers would, answers survive new connections, a failed store waits for a retry, codes go only to
+// those who rate, and hostile requests change nothing.
 
 #include "data/Settings.h"
 #include "assessment/PairwisePass.h"
@@ -116,8 +116,9 @@ QByteArray postBytes(const QByteArray& path, const QByteArray& body, const QByte
            "\r\nContent-Length: {LEN}\r\n\r\n" + body;
 }
 
-// The rater's sheet as the desktop pass stores it: the same answers on PairwisePass, stored with the same function.
-QStringList desktopSheet(int n, int rater, const QVector<int>& moves)
+// The rater's sheet and answers as the desktop pass stores them: the same answers on PairwisePass, stored with the
+// same function.
+QStringList desktopPass(int n, int rater, const QVector<int>& moves)
 {
     SurveyGroup desk(n);
     TMen men(2);
@@ -134,8 +135,8 @@ QStringList desktopSheet(int n, int rater, const QVector<int>& moves)
     }
     if (!pass.finished())
         qFatal("the moves do not finish the pass");
-    ScoreRecords::replaceSheet(desk.db, desk.groupId, desk.ids[rater], pass.scores());
-    return TestSupport::scoreSheet(desk.db, desk.groupId, desk.ids[rater]);
+    ScoreRecords::replaceSheet(desk.db, desk.groupId, desk.ids[rater], pass.scores(), pass.pairAnswers());
+    return TestSupport::storedPass(desk.db, desk.groupId, desk.ids[rater]);
 }
 
 // Answers and a few steps back (−1) that finish a pass of n members, the same for a given seed.
@@ -314,8 +315,9 @@ void TestNetwork::fullPassLandsAsTheDesktopPass()
     QCOMPARE(last.json.value(QStringLiteral("state")).toString(), QStringLiteral("stored"));
     QCOMPARE(stored.count(), 1);
     QCOMPARE(survey.stateText(group.ids[2]), QStringLiteral("завершён"));
-    QCOMPARE(TestSupport::scoreSheet(group.db, group.groupId, group.ids[2]), desktopSheet(4, 2, moves));
+    QCOMPARE(TestSupport::storedPass(group.db, group.groupId, group.ids[2]), desktopPass(4, 2, moves));
     QCOMPARE(group.rowsOfGroup(), 4);
+    QCOMPARE(TestSupport::pairRows(group.db, group.groupId, group.ids[2]).size(), 12);
 
     // The code is spent: a reload hears that the answers are stored, and nothing more can be changed.
     QCOMPARE(phone.state(key).status, 410);
@@ -341,8 +343,8 @@ void TestNetwork::twoMembersAtOnce()
             lastB = play(second, b, movesB, k, k + 1);
         QVERIFY(lastA.status == 200 && lastB.status == 200);
     }
-    QCOMPARE(TestSupport::scoreSheet(group.db, group.groupId, group.ids[0]), desktopSheet(5, 0, movesA));
-    QCOMPARE(TestSupport::scoreSheet(group.db, group.groupId, group.ids[4]), desktopSheet(5, 4, movesB));
+    QCOMPARE(TestSupport::storedPass(group.db, group.groupId, group.ids[0]), desktopPass(5, 0, movesA));
+    QCOMPARE(TestSupport::storedPass(group.db, group.groupId, group.ids[4]), desktopPass(5, 4, movesB));
     QCOMPARE(group.rowsOfGroup(), 10);
 }
 
@@ -375,7 +377,7 @@ void TestNetwork::resumeOnANewConnectionWithTheShortCode()
     QCOMPARE(tablet.state(key).json, before.json);
 
     QCOMPARE(play(tablet, key, moves, 8).json.value(QStringLiteral("state")).toString(), QStringLiteral("stored"));
-    QCOMPARE(TestSupport::scoreSheet(group.db, group.groupId, group.ids[1]), desktopSheet(4, 1, moves));
+    QCOMPARE(TestSupport::storedPass(group.db, group.groupId, group.ids[1]), desktopPass(4, 1, moves));
 }
 
 void TestNetwork::failedStoreKeepsTheAnswersForARetry()
@@ -413,7 +415,7 @@ void TestNetwork::failedStoreKeepsTheAnswersForARetry()
              QStringList{QStringLiteral("%1:4/4").arg(group.ids[0])});
     const Response retried = phone.post(QStringLiteral("retry"), {{QStringLiteral("key"), key}});
     QCOMPARE(retried.json.value(QStringLiteral("state")).toString(), QStringLiteral("stored"));
-    QCOMPARE(TestSupport::scoreSheet(group.db, group.groupId, group.ids[0]), desktopSheet(3, 0, moves));
+    QCOMPARE(TestSupport::storedPass(group.db, group.groupId, group.ids[0]), desktopPass(3, 0, moves));
 }
 
 void TestNetwork::wrongCodesAreRateLimited()

@@ -1,17 +1,22 @@
 // The paired-comparison pass without a window: pair order, answers in both matrices, stepping back across the switch
-// of criterion, the finish, the scores; the score sheet replaced in one transaction; the demonstration database.
+// of criterion, the finish, the scores; the score sheet and its answers replaced in one transaction, the answers gone
+// with what they belong to; the demonstration database.
 
 #include "assessment/DemoDatabase.h"
 #include "assessment/PairwisePass.h"
 #include "assessment/ScoreRecords.h"
+#include "databases/DbRecords.h"
 #include "people/PeopleRecords.h"
 #include "store/Database.h"
 #include "support/ScoreSheet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -74,6 +79,8 @@ private slots:
     void sheetReplacedAsAWhole();
     void failedSheetKeepsTheOldOne();
     void sheetOfAGoneRaterOrMember();
+    void answersGoWithWhatTheyBelongTo_data();
+    void answersGoWithWhatTheyBelongTo();
     void demoDatabase();
     void makeDbAddsDemoOnlyToANewFolder();
 };
@@ -267,6 +274,117 @@ void TestPass::sheetOfAGoneRaterOrMember()
     QCOMPARE(store.sheet(ids[0]), QStringList());
 }
 
+namespace {
+// A finished pass whose answers depend on `seed`, so that two passes of one rater differ.
+PairwisePass passOf(const QVector<qint32>& ids, int seed)
+{
+    TMen men(2);
+    for (const qint32 id : ids) {
+        men[0].append(QString::number(id));
+        men[1].append(QString());
+    }
+    PairwisePass pass(men);
+    while (!pass.finished())
+        pass.answer((pass.first() * 7 + pass.second() * 3 + pass.criterion() + seed) % 3);
+    return pass;
+}
+
+// Every row of PAIRS as "ID_Group|ID_Test|Criterion|ID_First|ID_Second|Answer", in the order they were stored.
+QStringList allPairs(Database& db)
+{
+    QStringList rows;
+    Statement select(db, QStringLiteral("select ID_Group, ID_Test, Criterion, ID_First, ID_Second, Answer from PAIRS"
+                                        " order by rowid"));
+    while (select.step()) {
+        QStringList columns;
+        for (int c = 0; c < 6; ++c)
+            columns.append(select.value(c).toString());
+        rows.append(columns.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+} // namespace
+
+void TestPass::answersGoWithWhatTheyBelongTo_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("member removed") << "member";
+    QTest::newRow("group removed") << "group";
+    QTest::newRow("database removed") << "database";
+    QTest::newRow("sheet replaced by a new pass") << "pass";
+    QTest::newRow("sheet replaced by the manual entry") << "entry";
+}
+
+void TestPass::answersGoWithWhatTheyBelongTo()
+{
+    QFETCH(QString, change);
+    Store store;
+    Database& db = store.db;
+    // Two databases with a group each, every member with a pass of his own.
+    const qint32 dbA = DbRecords::create(db, QStringLiteral("A"), {});
+    const qint32 dbB = DbRecords::create(db, QStringLiteral("B"), {});
+    const qint32 groupA = PeopleRecords::addGroup(db, dbA, QStringLiteral("A"), QDate(), QString());
+    const qint32 groupB = PeopleRecords::addGroup(db, dbB, QStringLiteral("B"), QDate(), QString());
+    const auto membersOf = [&](qint32 group, int n) {
+        QVector<qint32> ids;
+        for (int k = 0; k < n; ++k)
+            ids.append(PeopleRecords::addMember(db, group, {k + 1, QStringLiteral("Член %1").arg(k), true, false, {}}));
+        for (const qint32 rater : ids) {
+            const PairwisePass pass = passOf(ids, rater);
+            ScoreRecords::replaceSheet(db, group, rater, pass.scores(), pass.pairAnswers());
+        }
+        return ids;
+    };
+    const QVector<qint32> a = membersOf(groupA, 4);
+    const QVector<qint32> b = membersOf(groupB, 3);
+    const QStringList before = allPairs(db);
+    QCOMPARE(before.size(), 4 * 12 + 3 * 6);
+
+    // The member in the middle of the list is shown first in some pairs and second in others.
+    const qint32 man = a[1];
+    QStringList added;
+    std::function<bool(const QStringList&)> gone; // of a row split into its columns
+    const auto inGroupA = [&](const QStringList& row) { return row[0].toInt() == groupA; };
+    if (change == QLatin1String("member")) {
+        PeopleRecords::removeMember(db, groupA, man);
+        gone = [&](const QStringList& row) {
+            return inGroupA(row) && (row[1].toInt() == man || row[3].toInt() == man || row[4].toInt() == man);
+        };
+    } else if (change == QLatin1String("group")) {
+        PeopleRecords::removeGroup(db, groupA);
+        gone = inGroupA;
+    } else if (change == QLatin1String("database")) {
+        DbRecords::remove(db, dbA);
+        gone = inGroupA;
+    } else {
+        gone = [&](const QStringList& row) { return inGroupA(row) && row[1].toInt() == man; };
+        if (change == QLatin1String("pass")) {
+            const PairwisePass pass = passOf(a, 1000);
+            ScoreRecords::replaceSheet(db, groupA, man, pass.scores(), pass.pairAnswers());
+            for (const ScoreRecords::PairAnswer& answer : pass.pairAnswers())
+                added.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                 .arg(groupA)
+                                 .arg(man)
+                                 .arg(answer.criterion)
+                                 .arg(answer.first)
+                                 .arg(answer.second)
+                                 .arg(answer.answer));
+        } else {
+            // The entry's OK: scores typed by hand, no answers behind them.
+            QVERIFY(ScoreRecords::replaceSheetIfUnchanged(db, groupA, man, {{a[0], 1, 1}},
+                                                          ScoreRecords::readSheet(db, groupA, man)));
+        }
+    }
+
+    QStringList expected;
+    for (const QString& row : before) {
+        if (!gone(row.split(QLatin1Char('|'))))
+            expected.append(row);
+    }
+    QVERIFY(expected.size() < before.size());
+    QCOMPARE(allPairs(db), expected + added);
+}
+
 void TestPass::demoDatabase()
 {
     Store store;
@@ -293,6 +411,14 @@ void TestPass::demoDatabase()
                                             "Ball_M not between 0 and 14"))
                  .toInt(),
              0);
+    // Each pass keeps its answers: 28 pairs on each criterion.
+    QCOMPARE(store.db
+                 .scalar(QStringLiteral("select count(*) from (select ID_Test from PAIRS group by ID_Test "
+                                        "having count(*) = 56 and count(distinct Criterion || ':' || ID_First || '-' ||"
+                                        " ID_Second) = 56)"))
+                 .toInt(),
+             7);
+    QCOMPARE(store.db.scalar(QStringLiteral("select count(*) from PAIRS")).toInt(), 7 * 56);
     // A pass's scores always add up to n(n − 1) per criterion: every pair hands out 2 points.
     QCOMPARE(store.db
                  .scalar(QStringLiteral("select count(*) from (select ID_Test from TEST group by ID_Test "
@@ -313,7 +439,7 @@ void TestPass::makeDbAddsDemoOnlyToANewFolder()
     QCOMPARE(tableFiles(), QStringList());
     QVERIFY(QDir(QDir(folder).filePath(QStringLiteral("Test.DAT"))).removeRecursively());
     QCOMPARE(makeDb(), 0);
-    QCOMPARE(tableFiles().size(), 4);
+    QCOMPARE(tableFiles().size(), 5);
     {
         Database db;
         db.connect(folder);
@@ -329,6 +455,13 @@ void TestPass::makeDbAddsDemoOnlyToANewFolder()
     db.connect(folder);
     QCOMPARE(db.scalar(QStringLiteral("select group_concat(DB_Name) from DB")).toString(), QStringLiteral("Моя база"));
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from USER")).toInt(), 0);
+    db.disconnect();
+    // A folder of an older version, without the answers file, is no new installation: it gets only the file.
+    QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("Pairs.DAT"))));
+    QCOMPARE(makeDb(), 0);
+    QCOMPARE(tableFiles().size(), 5);
+    db.connect(folder);
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(DB_Name) from DB")).toString(), QStringLiteral("Моя база"));
 }
 
 QTEST_GUILESS_MAIN(TestPass)

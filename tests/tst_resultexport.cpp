@@ -7,6 +7,7 @@
 #include "platform/XlsxPackage.h"
 #include "results/KoltraTemplate.h"
 #include "results/Result_Frm.h"
+#include "widgets/BubbleChart.h"
 #include "support/RecordingExcel.h"
 #include "support/ResultsGroup.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,7 @@
 #include "widgets/RankGrid.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -48,7 +50,7 @@ struct ExportFixture
             excel->whenReleased = [this](const RecordingExcel& done) {
                 calls = done.calls;
                 cells = done.cells;
-                pictureSize = done.insertedPictureSize;
+                picture = done.insertedImage;
             };
             return excel;
         });
@@ -63,7 +65,7 @@ struct ExportFixture
     QString documentName;
     QStringList calls;
     QMap<QPair<int, int>, QString> cells;
-    qint64 pictureSize = -1;
+    QImage picture;
 };
 
 void pressExport(TResult_Form* form)
@@ -121,8 +123,9 @@ void TestResultExport::exportsWhatTheWindowShows()
             for (int j = 1; j <= 4; ++j)
                 QCOMPARE(fixture.cell(18 + i, 2 + j), form->rangGrid()->cell(j, i));
         }
-        // The chart went in as a picture file, which is gone again.
-        QVERIFY2(fixture.pictureSize > 1000, "the chart was saved before it was inserted");
+        // The chart went in as drawn for paper, at its size in the window, and no file was left anywhere.
+        QCOMPARE(fixture.picture, form->chart()->renderImage());
+        QCOMPARE(fixture.picture.size(), form->chart()->size());
         QVERIFY(QDir(fixture.group.folder.path()).entryList({"*.bmp"}).isEmpty());
         QVERIFY(QDir::temp().entryList({"KoltraChart-*"}).isEmpty());
         QCOMPARE(fixture.calls.mid(fixture.calls.size() - 2), (QStringList{"Visible = true", "Disconnect"}));

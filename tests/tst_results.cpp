@@ -481,7 +481,7 @@ void TestResults::closing()
     };
     const int before = memoryTables();
     g.open([&](TResult_Form* form) {
-        QCOMPARE(memoryTables(), before + 1);
+        QCOMPARE(memoryTables(), before + 2); // the member list and the consistency page
         QTest::keyClick(form->resultGrid(), Qt::Key_Escape);
         QTest::keyClick(form, Qt::Key_Escape);
         QVERIFY(form->isVisible());

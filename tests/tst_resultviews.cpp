@@ -59,8 +59,20 @@ public:
         dm->Men_Query.setSql(TMain_DataModule::MenQueryBase + QStringLiteral(" order by FIO desc"));
         dm->Men_Query.setParam(QStringLiteral("Group_ID"), 7);
         dm->Men_Query.open();
-        tables = std::make_unique<ResultTables>(db(), dm->Result_Query, 7);
-        tables->FillResTable(dm->Men_Query);
+        tables = std::make_unique<ResultTables>(db());
+        list();
+    }
+    // The members as the main window lists them, into the window's table.
+    void list()
+    {
+        members = ResultViews::listedMembers(dm->Men_Query);
+        tables->FillResTable(members);
+    }
+    // A view computed and written into the window's table.
+    void compute(int view, qint64 selected)
+    {
+        result = ResultViews::computeView(db(), 7, members, view, selected);
+        tables->show(result);
     }
     Database& db() { return dm->Main_Database; }
     void score(int rater, int rated, int c, int m, int group = 7)
@@ -94,6 +106,8 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<TMain_DataModule> dm;
     std::unique_ptr<ResultTables> tables;
+    QVector<ResultViews::Member> members;
+    ResultViews::ViewResult result;
 };
 
 Scores scores(std::initializer_list<double> values, int empty = 0)
@@ -140,38 +154,15 @@ void TestResultViews::ranking_data()
     QTest::newRow("empty scores rank 0") << scores({6, 6, 2}, 2) << QVector<int>{1, 1, 3, 0, 0};
 }
 
-// The ranks of a list in descending order; and the scores appended to a member view's table in reverse order, once as
-// abilities and once, reversed again, as moral qualities: every row must carry the rank of its score on both.
+// The ranks of a list in descending order; and the same scores reversed, ranked by position.
 void TestResultViews::ranking()
 {
     QFETCH(Scores, descending);
     QFETCH(QVector<int>, ranks);
     QCOMPARE(ResultViews::competitionRanks(descending), ranks);
-
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir(QStringLiteral("DB"));
-    Database db;
-    db.connect(QDir(dir.path()).filePath(QStringLiteral("DB")));
-    Dataset query(db, QStringLiteral("Result_Query"));
-    ResultTables tables(db, query, 1);
-    MemTable& table = tables.tmpTable();
-    table.create();
-    const int n = descending.size();
-    auto score = [&](int k) { return descending.at(k) ? QVariant(*descending.at(k)) : QVariant(); };
-    QVector<QVector<QVariant>> rows;
-    for (int k = n - 1; k >= 0; --k)
-        rows.append({k, score(k), score(n - 1 - k)});
-    table.appendRows({QStringLiteral("ID_Men"), QStringLiteral("Ball_C"), QStringLiteral("Ball_M")}, rows);
-    ResultViews::rankTable(table);
-    QVector<int> byC(n);
-    QVector<int> byM(n);
-    for (table.first(); !table.eof(); table.next()) {
-        const int k = int(table.asInteger(QStringLiteral("ID_Men")));
-        byC[k] = int(table.asInteger(QStringLiteral("Rang_C")));
-        byM[n - 1 - k] = int(table.asInteger(QStringLiteral("Rang_M")));
-    }
-    QCOMPARE(byC, ranks);
-    QCOMPARE(byM, ranks);
+    Scores reversed(descending.crbegin(), descending.crend());
+    QVector<int> expected(ranks.crbegin(), ranks.crend());
+    QCOMPARE(ResultViews::ranksOf(reversed), expected);
 }
 
 void TestResultViews::scoreText_data()
@@ -235,9 +226,34 @@ void TestResultViews::views()
     QFETCH(int, selected);
     QFETCH(QStringList, rows);
     Fixture f;
-    f.tables->computeView(view == 0 ? 2 : 0, 2);
-    f.tables->computeView(view, selected);
+    f.compute(view == 0 ? 2 : 0, 2);
+    f.compute(view, selected);
     QCOMPARE(f.walk(), rows);
+    // The matrix: everyone ranked on both criteria stands on his cell; the rank titles run n … 1.
+    int standing = 0;
+    for (int k = 0; k < f.result.size(); ++k) {
+        int col = 0;
+        int row = 0;
+        const ResultViews::MemberResult& r = f.result.rows.at(k);
+        if (!ResultViews::ViewResult::cellOf(r.rangC, r.rangM, f.result.size(), col, row))
+            continue;
+        ++standing;
+        QVERIFY(f.result.cellText(col, row)
+                    .split(QStringLiteral(", "))
+                    .contains(QString::number(f.result.members.at(k).number)));
+    }
+    int placed = 0;
+    for (int col = 1; col <= 6; ++col)
+        for (int row = 1; row <= 6; ++row)
+            placed += f.result.standing(col, row).size();
+    QCOMPARE(placed, standing);
+    QCOMPARE(f.result.cellText(0, 1), QStringLiteral("6"));
+    QCOMPARE(f.result.cellText(6, 0), QStringLiteral("1"));
+    if (view == ResultViews::ExpertsView) {
+        // #1 and #6 share ranks 4 and 5.
+        QCOMPARE(f.result.cellText(3, 2), QStringLiteral("1, 6"));
+        QCOMPARE(f.result.cellNames(3, 2), (QStringList{"1 — Анна", "6 — Ефим"}));
+    }
 }
 
 void TestResultViews::expertViewWithoutExperts()
@@ -245,10 +261,10 @@ void TestResultViews::expertViewWithoutExperts()
     Fixture f;
     f.db().exec(QStringLiteral("update USER set IsExpert = 0, IsExpertN = 0"));
     f.dm->Men_Query.open();
-    f.tables->FillResTable(f.dm->Men_Query);
-    f.tables->computeView(ResultViews::ExpertsView, 0);
+    f.list();
+    f.compute(ResultViews::ExpertsView, 0);
     QCOMPARE(f.walk(), (QStringList{"1:1/1:0/0", "2:1/1:0/0", "3:1/1:0/0", "4:1/1:0/0", "5:1/1:0/0", "6:1/1:0/0"}));
-    f.tables->computeView(ResultViews::ExpertsOnMemberView, 1);
+    f.compute(ResultViews::ExpertsOnMemberView, 1);
     QCOMPARE(f.walk(), (QStringList{"1:0/0:0/0", "2:0/0:0/0", "3:0/0:0/0", "4:0/0:0/0", "5:0/0:0/0", "6:0/0:0/0"}));
 }
 
@@ -257,12 +273,12 @@ void TestResultViews::emptyGroup()
     Fixture f;
     f.dm->Men_Query.setParam(QStringLiteral("Group_ID"), 8);
     f.dm->Men_Query.open();
-    f.tables->FillResTable(f.dm->Men_Query);
+    f.list();
     for (int view = 0; view < ResultViews::ViewCount; ++view) {
-        f.tables->computeView(view, 0);
+        f.compute(view, 0);
         QVERIFY(f.tables->resTable().isEmpty());
+        QCOMPARE(f.result.size(), 0);
     }
-    QVERIFY(!f.tables->tmpTable().exists());
 }
 
 // Rows no pass or entry can produce, planted into the fixture, whose rows of #1 on member 98 and of rater 99 (both

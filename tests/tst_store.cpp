@@ -1,5 +1,6 @@
-// The table store: the four table files of the database folder, Russian ordering, bound parameters, the dataset
-// cursor, waiting on a lock held by another copy of the program, and the writes of logical databases.
+// The table store: the five table files of the database folder (and the answers file that older folders lack), Russian
+// ordering, bound parameters, the dataset cursor, waiting on a lock held by another copy of the program, and the writes
+// of logical databases.
 
 #include "data/DataMod.h"
 #include "databases/CaesarCipher.h"
@@ -146,6 +147,16 @@ void addScore(Database& db, qint64 groupId, qint64 testId, qint64 menId)
             {{QStringLiteral("g"), groupId}, {QStringLiteral("t"), testId}, {QStringLiteral("m"), menId}});
 }
 
+// Damages a table file as a lost backup or a stray tool would: "removed", "emptied" or "without its table".
+bool damageFile(const QString& path, const QString& damage, const QString& table)
+{
+    if (damage == QLatin1String("removed"))
+        return QFile::remove(path);
+    if (damage == QLatin1String("emptied"))
+        return QFile(path).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return PlainDb(path).exec(QStringLiteral("drop table %1").arg(table)) == SQLITE_OK;
+}
+
 // The whole content of the four files, read through connections of their own: a before/after picture.
 QStringList snapshot(const Store& store)
 {
@@ -192,6 +203,8 @@ private slots:
     void tableFilesCreated();
     void lostTableFile_data();
     void lostTableFile();
+    void answersFileOfAnOlderFolder_data();
+    void answersFileOfAnOlderFolder();
     void missingDatabaseFolder();
     void indexes_data();
     void indexes();
@@ -254,6 +267,10 @@ void TestStore::tableFilesCreated_data()
                               << "Men_ID";
     QTest::newRow("Test.DAT") << "Test.DAT"
                               << "TEST" << QStringList{"ID_Group", "ID_Test", "ID_Men", "Ball_C", "Ball_M"} << "";
+    QTest::newRow("Pairs.DAT") << "Pairs.DAT"
+                               << "PAIRS"
+                               << QStringList{"ID_Group", "ID_Test", "Criterion", "ID_First", "ID_Second", "Answer"}
+                               << "";
 }
 
 void TestStore::tableFilesCreated()
@@ -291,8 +308,12 @@ void TestStore::lostTableFile_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("dataElsewhere");
 
-    const QList<std::pair<QString, QString>> files{
-        {"DB.DAT", "DB"}, {"Group.DAT", "\"GROUP\""}, {"User.DAT", "USER"}, {"Test.DAT", "TEST"}};
+    // The answers file too: the data elsewhere holds a sheet, stored after the file was made.
+    const QList<std::pair<QString, QString>> files{{"DB.DAT", "DB"},
+                                                   {"Group.DAT", "\"GROUP\""},
+                                                   {"User.DAT", "USER"},
+                                                   {"Test.DAT", "TEST"},
+                                                   {"Pairs.DAT", "PAIRS"}};
     for (const auto& [file, table] : files) {
         for (const QString damage : {"removed", "emptied", "without its table"}) {
             QTest::addRow("%s %s, data elsewhere", qPrintable(file), qPrintable(damage))
@@ -320,14 +341,7 @@ void TestStore::lostTableFile()
     store.module->DataModuleDestroy();
 
     const QString path = store.file(file);
-    if (damage == QLatin1String("removed")) {
-        QVERIFY(QFile::remove(path));
-    } else if (damage == QLatin1String("emptied")) {
-        QFile emptied(path);
-        QVERIFY(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    } else {
-        PlainDb(path).exec(QStringLiteral("drop table %1").arg(table));
-    }
+    QVERIFY(damageFile(path, damage, table));
 
     if (dataElsewhere) {
         // A new empty table would hand out the lost rows' keys again: refused, naming the file, nothing written.
@@ -349,6 +363,52 @@ void TestStore::lostTableFile()
     QVERIFY(store.module->DataModuleCreate());
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(store.db().scalar(QStringLiteral("select count(*) from %1").arg(table)), QVariant(qint64(0)));
+}
+
+void TestStore::answersFileOfAnOlderFolder_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("marked"); // Test.DAT's user_version says the answers file was there
+    QTest::addColumn<bool>("sheets");
+
+    // Sheets stored by a version that kept no answers, or an answers file lost while there were no sheets to lose.
+    QTest::newRow("older folder with sheets") << "removed" << false << true;
+    QTest::newRow("older folder, a file without the table") << "without its table" << false << true;
+    QTest::newRow("marked, no sheets") << "removed" << true << false;
+}
+
+void TestStore::answersFileOfAnOlderFolder()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, marked);
+    QFETCH(bool, sheets);
+
+    Store store;
+    DbRecords::create(store.db(), QStringLiteral("База"), {});
+    addGroup(store.db(), 1, 1);
+    addMan(store.db(), 1, 1, QStringLiteral("Иванов"));
+    if (sheets)
+        addScore(store.db(), 1, 1, 1);
+    store.module->DataModuleDestroy();
+
+    const QString tests = store.file(QStringLiteral("Test.DAT"));
+    const QString path = store.file(QStringLiteral("Pairs.DAT"));
+    QCOMPARE(PlainDb(tests).rows(QStringLiteral("PRAGMA user_version")), QStringList{"1"});
+    if (!marked)
+        QCOMPARE(PlainDb(tests).exec(QStringLiteral("PRAGMA user_version = 0")), SQLITE_OK);
+    QVERIFY(damageFile(path, damage, QStringLiteral("PAIRS")));
+
+    // The file is made empty and the folder marked, so that losing it from now on is refused.
+    QVERIFY(store.module->DataModuleCreate());
+    QCOMPARE(store.db().scalar(QStringLiteral("select count(*) from PAIRS")), QVariant(qint64(0)));
+    store.module->DataModuleDestroy();
+    QCOMPARE(PlainDb(path).count(QStringLiteral("PAIRS")), 0);
+    QCOMPARE(PlainDb(tests).rows(QStringLiteral("PRAGMA user_version")), QStringList{"1"});
+    QCOMPARE(PlainDb(tests).count(QStringLiteral("TEST")), sheets ? 1 : 0);
+    if (sheets) {
+        QVERIFY(damageFile(path, QStringLiteral("removed"), QStringLiteral("PAIRS")));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store.module->DataModuleCreate());
+    }
 }
 
 void TestStore::missingDatabaseFolder()
@@ -380,6 +440,9 @@ void TestStore::indexes_data()
     QTest::newRow("TEST(ID_Test)") << "Test.DAT"
                                    << "TEST"
                                    << "ID_Test";
+    QTest::newRow("PAIRS(ID_Group, ID_Test)") << "Pairs.DAT"
+                                              << "PAIRS"
+                                              << "ID_Group,ID_Test";
 }
 
 void TestStore::indexes()

@@ -77,6 +77,29 @@ void writePackage(const QString& path, const QMap<QString, QByteArray>& parts)
     QCOMPARE(zip_close(archive), 0);
 }
 
+// A workbook of bare sheets "Лист1", "Лист2", … with the given parts (each inside <worksheet>).
+void writeSheets(const QString& path, const QByteArrayList& sheets)
+{
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    QMap<QString, QByteArray> parts{
+        {QStringLiteral("_rels/.rels"), "<Relationships><Relationship Id='a' Type='" + rel +
+                                            "officeDocument' Target='xl/workbook.xml'/></Relationships>"}};
+    QByteArray entries;
+    QByteArray relations;
+    for (int k = 1; k <= sheets.size(); ++k) {
+        const QByteArray n = QByteArray::number(k);
+        entries += "<sheet name='Лист" + n + "' r:id='s" + n + "'/>";
+        relations +=
+            "<Relationship Id='s" + n + "' Type='" + rel + "worksheet' Target='worksheets/sheet" + n + ".xml'/>";
+        parts.insert(QStringLiteral("xl/worksheets/sheet%1.xml").arg(k),
+                     "<worksheet>" + sheets.at(k - 1) + "</worksheet>");
+    }
+    parts.insert(QStringLiteral("xl/workbook.xml"),
+                 "<workbook xmlns:r='" + rel + "'><sheets>" + entries + "</sheets></workbook>");
+    parts.insert(QStringLiteral("xl/_rels/workbook.xml.rels"), "<Relationships>" + relations + "</Relationships>");
+    writePackage(path, parts);
+}
+
 constexpr qint64 EmuPerPixel = 9525;
 
 bool hasMerge(const XlsxSheet& sheet, const CellRect& rect)
@@ -122,6 +145,10 @@ private slots:
     void saveFailuresInWords();
     void hostileTemplates_data();
     void hostileTemplates();
+    void secondSheet();
+    void sheetNames_data();
+    void sheetNames();
+    void onlyTheFirstSheetOfAFileFromOutside();
 };
 
 void TestXlsxApplication::builtTemplate()
@@ -440,11 +467,13 @@ void TestXlsxApplication::errors_data()
     }) << QStringLiteral("нет листа 2");
     QTest::newRow("a missing template") << Action(add(QStringLiteral("Нет.xlt")))
                                         << QStringLiteral("Не удается открыть шаблон \"%1/Нет.xlt\": файл не найден.");
-    QTest::newRow("a template that is no workbook") << Action([add](Session& s) {
-        writeFile(s.path(QStringLiteral("text.xlt")), "text");
-        add(QStringLiteral("text.xlt"))(s);
-    }) << QStringLiteral("Не удается открыть шаблон \"%1/text.xlt\": файл не является книгой в формате Office Open "
-                         "XML: это не ZIP-архив (Not a zip archive). Восстановите файл шаблона");
+    QTest::newRow("a template that is no workbook")
+        << Action([add](Session& s) {
+               writeFile(s.path(QStringLiteral("text.xlt")), "text");
+               add(QStringLiteral("text.xlt"))(s);
+           })
+        << QStringLiteral("Не удается открыть шаблон \"%1/text.xlt\": файл не является книгой в формате Office Open "
+                          "XML: это не ZIP-архив (Not a zip archive). Восстановите файл шаблона");
     QTest::newRow("a template that names no macro") << Action([add](Session& s) {
         XlsxWorkbook bare = readXlsxWorkbook(TemplatePath);
         bare.macros.clear();
@@ -478,6 +507,19 @@ void TestXlsxApplication::errors_data()
         add(QString())(s);
         s.range("A1", "A1").setHorizontalAlignment(12345);
     }) << QStringLiteral("HorizontalAlignment");
+    QTest::newRow("a column width beyond 255") << Action([add](Session& s) {
+        add(QString())(s);
+        s.range("A1", "B1").setColumnWidth(256);
+    }) << QStringLiteral("ColumnWidth");
+    QTest::newRow("an empty picture") << Action([add](Session& s) {
+        add(QString())(s);
+        s.sheet().Pictures().Insert(QImage());
+    }) << QStringLiteral("Не удается вставить рисунок: рисунок пуст.");
+    QTest::newRow("a sheet beyond the last added") << Action([add](Session& s) {
+        add(QString())(s);
+        s.app->Worksheets().Add(QStringLiteral("Второй"));
+        s.app->Worksheets().Item(3);
+    }) << QStringLiteral("нет листа 3");
 }
 
 void TestXlsxApplication::errors()
@@ -845,52 +887,58 @@ void TestXlsxApplication::saveFailuresInWords()
 }
 
 // Templates no spreadsheet program writes, each refused with the template's name and the reason, before it takes
-// the memory or the time its content asks for.
+// the memory or the time its content asks for. The bounds hold for the workbook, however its content is spread over
+// sheets.
 void TestXlsxApplication::hostileTemplates_data()
 {
-    QTest::addColumn<QByteArray>("sheetData"); // inside <worksheet>
+    QTest::addColumn<QByteArrayList>("sheets"); // each sheet's part, inside <worksheet>
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("a merged area over the rest of the sheet")
-        << QByteArray("<sheetData/><mergeCells><mergeCell ref='A5000:XFD1048576'/></mergeCells>")
+        << QByteArrayList{"<sheetData/><mergeCells><mergeCell ref='A5000:XFD1048576'/></mergeCells>"}
         << "объединенная область A5000:XFD1048576 выходит за строку 65536 или столбец AMJ";
-    QByteArray manyMerges("<sheetData/><mergeCells>");
-    for (int k = 1; k <= 2001; ++k)
-        manyMerges += "<mergeCell ref='A" + QByteArray::number(k) + ":B" + QByteArray::number(k) + "'/>";
+    const auto merges = [](int from, int to) {
+        QByteArray part("<sheetData/><mergeCells>");
+        for (int k = from; k <= to; ++k)
+            part += "<mergeCell ref='A" + QByteArray::number(k) + ":B" + QByteArray::number(k) + "'/>";
+        return part + "</mergeCells>";
+    };
     QTest::newRow("too many merged areas")
-        << QByteArray(manyMerges + "</mergeCells>") << "на листе больше 2000 объединенных областей";
+        << QByteArrayList{merges(1, 2001)} << "в книге больше 2000 объединенных областей";
+    QTest::newRow("too many merged areas over two sheets")
+        << QByteArrayList{merges(1, 1000), merges(1, 1001)} << "в книге больше 2000 объединенных областей";
     QByteArray largeMerges("<sheetData/><mergeCells>");
     for (int k = 0; k < 11; ++k)
         largeMerges += "<mergeCell ref='" + columnName(k * 90 + 1).toLatin1() +
                        "1:" + columnName(k * 90 + 80).toLatin1() + "2000'/>";
     QTest::newRow("merged areas of millions of cells")
-        << QByteArray(largeMerges + "</mergeCells>") << "объединенные области занимают больше 1000000 ячеек";
-    QByteArray manyCells("<sheetData><row r='1'>");
-    for (int k = 0; k <= 200000; ++k)
-        manyCells += "<c><v>1</v></c>";
-    QTest::newRow("too many cells") << QByteArray(manyCells + "</row></sheetData>") << "на листе больше 200000 ячеек";
+        << QByteArrayList{largeMerges + "</mergeCells>"} << "объединенные области занимают больше 1000000 ячеек";
+    const auto cells = [](int count) {
+        QByteArray part("<sheetData><row r='1'>");
+        for (int k = 0; k < count; ++k)
+            part += "<c><v>1</v></c>";
+        return part + "</row></sheetData>";
+    };
+    QTest::newRow("too many cells") << QByteArrayList{cells(200001)} << "в книге больше 200000 ячеек";
+    QTest::newRow("too many cells over two sheets")
+        << QByteArrayList{cells(100000), cells(100001)} << "в книге больше 200000 ячеек";
+    QTest::newRow("too many sheets") << QByteArrayList(256, "<sheetData/>") << "в книге больше 255 листов";
     // 33 MB of blanks that pack into some 33 KB.
     QTest::newRow("a part that unpacks past the bound")
-        << QByteArray("<sheetData>" + QByteArray(33 * 1024 * 1024, ' ') + "</sheetData>")
+        << QByteArrayList{"<sheetData>" + QByteArray(33 * 1024 * 1024, ' ') + "</sheetData>"}
         << "часть xl/worksheets/sheet1.xml занимает после распаковки больше 32 МБ";
+    QTest::newRow("sheets that together unpack past the bound")
+        << QByteArrayList(3, "<sheetData>" + QByteArray(30 * 1024 * 1024, ' ') + "</sheetData>")
+        << "части книги занимают после распаковки больше 64 МБ";
 }
 
 void TestXlsxApplication::hostileTemplates()
 {
-    QFETCH(QByteArray, sheetData);
+    QFETCH(QByteArrayList, sheets);
     QFETCH(QString, reason);
-    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Koltra.xlt"));
-    writePackage(path,
-                 {{QStringLiteral("_rels/.rels"), "<Relationships><Relationship Id='a' Type='" + rel +
-                                                      "officeDocument' Target='xl/workbook.xml'/></Relationships>"},
-                  {QStringLiteral("xl/workbook.xml"),
-                   "<workbook xmlns:r='" + rel + "'><sheets><sheet name='Лист1' r:id='s1'/></sheets></workbook>"},
-                  {QStringLiteral("xl/_rels/workbook.xml.rels"),
-                   "<Relationships><Relationship Id='s1' Type='" + rel +
-                       "worksheet' Target='worksheets/sheet1.xml'/></Relationships>"},
-                  {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet>" + sheetData + "</worksheet>"}});
+    writeSheets(path, sheets);
     QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
 
     Session s;
@@ -903,6 +951,196 @@ void TestXlsxApplication::hostileTemplates()
                                   .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason));
     }
     QVERIFY(!s.app->workbook());
+}
+
+namespace {
+
+// The drawing part of a saved sheet (1-based), found through the sheet's relationships.
+QString drawingOf(const XlsxPackage& package, int sheet)
+{
+    const QString rels = QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(sheet);
+    if (!package.contains(rels))
+        return {};
+    const QRegularExpressionMatch drawing =
+        QRegularExpression(QStringLiteral("Target=\"../(drawings/drawing\\d+\\.xml)\"")).match(package.read(rels));
+    return drawing.hasMatch() ? QString::fromUtf8(package.read(QStringLiteral("xl/") + drawing.captured(1)))
+                              : QString();
+}
+
+} // namespace
+
+// A sheet added to a workbook made from the template takes every call of the object model by its index, keeps its
+// own look, page setup and pictures, and comes out named and in order, in our reader and in openpyxl.
+void TestXlsxApplication::secondSheet()
+{
+    Session s(QStringLiteral("Два листа"));
+    s.app->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    s.app->Workbooks().Add(TemplatePath);
+    QCOMPARE(s.app->Worksheets().Count(), 1);
+    ExcelWorksheet second = s.app->Worksheets().Add(QStringLiteral("Согласованность"));
+    QCOMPARE(s.app->Worksheets().Count(), 2);
+
+    const auto range = [&second](const char* corner1, const char* corner2) {
+        return second.Range(QString::fromLatin1(corner1), QString::fromLatin1(corner2));
+    };
+    const QString sentence = QStringLiteral("Коэффициент согласованности показывает, насколько единодушна группа.");
+    range("A1", "A1").setValue(sentence);
+    range("A1", "A1").setWrapText(true);
+    range("A1", "C1").setColumnWidth(30);
+    range("A3", "B4")
+        .setValue(QVector<QStringList>{{QStringLiteral("Коэффициент"), QStringLiteral("0,375")},
+                                       {QStringLiteral("Участников"), QStringLiteral("12")}});
+    range("A3", "A4").Font().setBold(true);
+    range("A6", "B6").Merge(false);
+    second.PageSetup().setOrientation(Excel::xlPortrait);
+    second.PageSetup().setZoom(80);
+    second.PageSetup().setPrintTitleRows(QStringLiteral("$1:$1"));
+    second.HPageBreaks().Add(range("A30", "A30"));
+    QImage chart(50, 40, QImage::Format_RGB32);
+    chart.fill(Qt::darkGreen);
+    ExcelPicture onSecond = second.Pictures().Insert(chart);
+    QCOMPARE(onSecond.Width(), 37.5); // 96 dots per inch
+    QCOMPARE(onSecond.Height(), 30.0);
+    // The first sheet's picture goes in after the second's: ids belong to the application, not to a sheet.
+    QImage other(20, 10, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    const QString bmp = s.path(QStringLiteral("chart.bmp"));
+    QVERIFY(other.save(bmp, "BMP"));
+    ExcelPicture onFirst = s.sheet().Pictures().Insert(bmp);
+    onSecond.setTop(range("C8", "C8").Top());
+    onSecond.setLeft(range("C8", "C8").Left());
+    onFirst.setTop(s.range("B40", "B40").Top());
+    s.range("B5", "B5").setValue(QStringLiteral("Первый лист"));
+    s.app->setVisible(true);
+
+    const XlsxWorkbook book = readXlsxWorkbook(s.app->savedFile());
+    QCOMPARE(book.sheetNames(), (QStringList{QStringLiteral("Результаты"), QStringLiteral("Согласованность")}));
+    const XlsxSheet& first = book.sheet;
+    QCOMPARE(first.text(5, 2), QStringLiteral("Первый лист"));
+    QCOMPARE(first.text(1, 1), QString());
+    QCOMPARE(first.text(3, 2), QStringLiteral("Результаты оценивания"));
+    QVERIFY(first.page.landscape);
+    QCOMPARE(first.page.titleFirstRow, 0);
+    QCOMPARE(first.page.rowBreaks, QVector<int>());
+
+    const XlsxSheet& x = book.sheetAt(2);
+    QCOMPARE(x.text(1, 1), sentence);
+    QVERIFY(x.style(1, 1).wrap);
+    QVERIFY(!x.style(1, 1).font.bold);
+    QCOMPARE(x.text(3, 1), QStringLiteral("Коэффициент"));
+    QVERIFY(x.style(3, 1).font.bold && x.style(4, 1).font.bold);
+    QCOMPARE(x.number(3, 2), std::optional<double>(0.375));
+    QCOMPARE(x.style(3, 2).numberFormat, QStringLiteral("0.000"));
+    QCOMPARE(x.number(4, 2), std::optional<double>(12));
+    QCOMPARE(x.merges(), QVector<CellRect>{(CellRect{6, 1, 6, 2})});
+    for (int column : {1, 2, 3})
+        QCOMPARE(pixels(x, column), XlsxSheet::columnPixels(30));
+    // Beyond what was set, the workbook's default look, not the template sheet's grid.
+    QCOMPARE(pixels(x, 4), XlsxSheet::columnPixels(XlsxSheet::StandardColumnWidth));
+    QCOMPARE(x.rowHeight(2), XlsxSheet::StandardRowHeight);
+    QCOMPARE(x.style(2, 2), XlsxStyle());
+    QVERIFY(!x.page.landscape);
+    QCOMPARE(x.page.scale, 80);
+    QCOMPARE(QPoint(x.page.titleFirstRow, x.page.titleLastRow), QPoint(1, 1));
+    QCOMPARE(x.page.rowBreaks, QVector<int>{30});
+
+    // Each sheet's drawing holds its own picture, anchored by its cell and its size.
+    const XlsxPackage package(s.app->savedFile());
+    const auto anchored = [](const QString& drawing, int col, int row, int width, int height) {
+        return drawing.count(QStringLiteral("<xdr:oneCellAnchor>")) == 1 && !drawing.contains(u"twoCellAnchor") &&
+               drawing.contains(QStringLiteral("<xdr:from><xdr:col>%1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%2"
+                                               "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>")
+                                    .arg(col)
+                                    .arg(row)) &&
+               drawing.contains(
+                   QStringLiteral("<xdr:ext cx=\"%1\" cy=\"%2\"/>").arg(width * EmuPerPixel).arg(height * EmuPerPixel));
+    };
+    const QString firstDrawing = drawingOf(package, 1);
+    const QString secondDrawing = drawingOf(package, 2);
+    QVERIFY2(anchored(firstDrawing, 0, 39, 20, 10), qPrintable(firstDrawing));
+    QVERIFY2(anchored(secondDrawing, 2, 7, 50, 40), qPrintable(secondDrawing));
+
+    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    QProcess openpyxl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    openpyxl.setProcessEnvironment(environment);
+    openpyxl.start(python, {QStringLiteral("-c"),
+                            QStringLiteral("import sys, openpyxl\n"
+                                           "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                           "sheet = book.worksheets[1]\n"
+                                           "print('|'.join(book.sheetnames))\n"
+                                           "print(sheet['B3'].value, sheet['A4'].value, len(sheet._images))\n"),
+                            s.app->savedFile()});
+    QVERIFY(openpyxl.waitForFinished(60000));
+    QVERIFY2(openpyxl.exitCode() == 0, openpyxl.readAllStandardError().constData());
+    QCOMPARE(QString::fromUtf8(openpyxl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("Результаты|Согласованность"), QStringLiteral("0.375 Участников 1")}));
+}
+
+// Names the spreadsheet program refuses for a sheet, and the nearest ones it takes.
+void TestXlsxApplication::sheetNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // empty: taken
+
+    const auto row = [](const char* tag, const QString& name, const char* reason) {
+        QTest::newRow(tag) << name << QString::fromUtf8(reason);
+    };
+    row("empty", QString(), "имя листа не может быть пустым");
+    row("32 characters", QString(32, QChar(0x44F)), "имя листа длиннее 31 знака");
+    row("31 characters", QString(31, QChar(0x44F)), "");
+    for (const char* c : {":", "\\", "/", "?", "*", "[", "]"})
+        QTest::addRow("holding %s", c) << QStringLiteral("Итог%1 группы").arg(QLatin1String(c))
+                                       << QStringLiteral("имя листа не может содержать знаки");
+    row("an apostrophe first", QStringLiteral("'Итог"), "апострофом");
+    row("an apostrophe last", QStringLiteral("Итог'"), "апострофом");
+    row("an apostrophe inside", QStringLiteral("Д'Артаньян"), "");
+    row("the template's sheet in other letters", QStringLiteral("РЕЗУЛЬТАТЫ"), "это имя уже занято");
+    row("an added sheet in other letters", QStringLiteral("согласованность"), "это имя уже занято");
+    row("blanks around a taken name", QStringLiteral(" Согласованность "), "");
+}
+
+void TestXlsxApplication::sheetNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    Session s;
+    s.app->Workbooks().Add(TemplatePath);
+    s.app->Worksheets().Add(QStringLiteral("Согласованность"));
+    if (reason.isEmpty()) {
+        s.app->Worksheets().Add(name).Cells().Item(1, 1).setValue(QStringLiteral("Проба"));
+        s.app->setVisible(true);
+        QCOMPARE(readXlsxWorkbook(s.app->savedFile()).sheetAt(3).name, name);
+        return;
+    }
+    try {
+        s.app->Worksheets().Add(name);
+        QFAIL("the name was taken");
+    } catch (const ExcelError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Не удается назвать лист \"%1\": ").arg(name)) &&
+                     e.message().contains(reason),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(s.app->Worksheets().Count(), 2);
+}
+
+// A class list is read from the first sheet of a file from outside; what its other sheets hold does not count.
+void TestXlsxApplication::onlyTheFirstSheetOfAFileFromOutside()
+{
+    QByteArray many("<sheetData><row r='1'>");
+    for (int k = 0; k <= XlsxPackage::MaxCells; ++k)
+        many += "<c><v>1</v></c>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Список.xlsx"));
+    writeSheets(path, {"<sheetData><row r='1'><c r='A1' t='inlineStr'><is><t>Иванов</t></is></c></row></sheetData>",
+                       many + "</row></sheetData>"});
+    const XlsxWorkbook book = readXlsxWorkbook(path, XlsxSheetsRead::First);
+    QCOMPARE(book.sheetCount(), 1);
+    QCOMPARE(book.sheet.text(1, 1), QStringLiteral("Иванов"));
+    QVERIFY_THROWS_EXCEPTION(ExcelError, readXlsxWorkbook(path));
 }
 
 QTEST_GUILESS_MAIN(TestXlsxApplication)

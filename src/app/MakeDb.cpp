@@ -1,5 +1,5 @@
 // Lays out the database folder of an installation: creates the folder given on the command line and any of the
-// four table files missing in it, each with its empty table. Existing files are left as they are. A folder that had
+// five table files missing in it, each with its empty table. Existing files are left as they are. A folder that had
 // no table file at all is a new installation: it also gets the demonstration database.
 #include "assessment/DemoDatabase.h"
 #include "store/Database.h"

@@ -97,7 +97,7 @@ qint32 create(Database& db)
             const int* seen = pass.criterion() == PairwisePass::Abilities ? ability : morals;
             pass.answer(answerFor(seen, pass.first(), pass.second()));
         }
-        ScoreRecords::replaceSheet(db, groupId, men[0][rater].toInt(), pass.scores());
+        ScoreRecords::replaceSheet(db, groupId, men[0][rater].toInt(), pass.scores(), pass.pairAnswers());
     }
     return dbId;
 }

@@ -91,6 +91,22 @@ QVector<ScoreRecords::Score> PairwisePass::scores() const
     return result;
 }
 
+QVector<ScoreRecords::PairAnswer> PairwisePass::pairAnswers() const
+{
+    const int n = count();
+    QVector<ScoreRecords::PairAnswer> result;
+    result.reserve(pairCount());
+    for (const int criterion : {Abilities, Morals}) {
+        const TAnswers& a = answers(criterion);
+        // answer() keeps the tag at a[second][first]: the standing of the first member relative to the second.
+        for (int i = 0; i < n - 1; ++i) {
+            for (int j = i + 1; j < n; ++j)
+                result.append({criterion, menId(i), menId(j), a[j][i]});
+        }
+    }
+    return result;
+}
+
 QString PairwisePass::criterionCaption(int criterion)
 {
     return criterion == Abilities ? QStringLiteral("Способности") : QStringLiteral("Моральные качества");

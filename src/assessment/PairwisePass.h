@@ -56,6 +56,8 @@ public:
     static qint32 score(const TAnswers& answers, int c);
     // Both scores of every member, in the order of the pass.
     QVector<ScoreRecords::Score> scores() const;
+    // Every answer as the store keeps it: both criteria, each pair once, in the order of the pass.
+    QVector<ScoreRecords::PairAnswer> pairAnswers() const;
 
     // The criterion's caption as the window shows it.
     static QString criterionCaption(int criterion);

@@ -3,6 +3,8 @@
 #include "people/PeopleRecords.h"
 #include "store/Database.h"
 
+#include <QSet>
+
 namespace ScoreRecords {
 
 namespace {
@@ -12,21 +14,20 @@ bool same(const QVariant& a, const QVariant& b)
     return a.isNull() == b.isNull() && a.typeId() == b.typeId() && a.toString() == b.toString();
 }
 
-// The sheet's rows are replaced inside a transaction the caller holds. A group or rater removed meanwhile is
-// RecordGone, before anything else is looked at.
+// The sheet's rows and its answers are replaced inside a transaction the caller holds. A group or rater removed
+// meanwhile is RecordGone, before anything else is looked at.
 void writeSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
-                const StoredSheet* read = nullptr, bool* unchanged = nullptr)
+                const QVector<PairAnswer>& answers, const StoredSheet* read = nullptr, bool* unchanged = nullptr)
 {
     PeopleRecords::requireRow(db, QStringLiteral("\"GROUP\""), QStringLiteral("Group_ID"), groupId,
                               PeopleRecords::GroupGone);
-    Statement member(db, QStringLiteral("select count(*) from USER where Men_ID = :Men_ID and Group_ID = :Group_ID"));
-    const auto inGroup = [&](qint32 menId) {
-        member.reset();
-        member.bind(QStringLiteral("Men_ID"), menId);
-        member.bind(QStringLiteral("Group_ID"), groupId);
-        return member.step() && member.value(0).toInt() > 0;
-    };
-    if (!inGroup(testId))
+    // Read once: a pass has a row per member but a pair answer per two of them.
+    QSet<qint64> members;
+    Statement select(db, QStringLiteral("select Men_ID from USER where Group_ID = :Group_ID"));
+    select.bind(QStringLiteral("Group_ID"), groupId);
+    while (select.step())
+        members.insert(select.value(0).toLongLong());
+    if (!members.contains(testId))
         throw RecordGone(PeopleRecords::MemberGone);
     if (read) {
         *unchanged = readSheet(db, groupId, testId) == *read;
@@ -34,12 +35,13 @@ void writeSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score
             return;
     }
 
-    db.exec(QStringLiteral("delete from TEST where ID_Group = :ID_Group and ID_Test = :ID_Test"),
-            {{QStringLiteral("ID_Group"), groupId}, {QStringLiteral("ID_Test"), testId}});
+    const Params rater{{QStringLiteral("ID_Group"), groupId}, {QStringLiteral("ID_Test"), testId}};
+    db.exec(QStringLiteral("delete from TEST where ID_Group = :ID_Group and ID_Test = :ID_Test"), rater);
+    db.exec(QStringLiteral("delete from PAIRS where ID_Group = :ID_Group and ID_Test = :ID_Test"), rater);
     Statement insert(db, QStringLiteral("insert into TEST (ID_Group, ID_Test, ID_Men, Ball_C, Ball_M)"
                                         " values (:ID_Group, :ID_Test, :ID_Men, :Ball_C, :Ball_M)"));
     for (const Score& score : scores) {
-        if (!inGroup(score.menId))
+        if (!members.contains(score.menId))
             continue;
         insert.reset();
         insert.bindAll({{QStringLiteral("ID_Group"), groupId},
@@ -48,6 +50,20 @@ void writeSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score
                         {QStringLiteral("Ball_C"), score.ballC},
                         {QStringLiteral("Ball_M"), score.ballM}});
         insert.step();
+    }
+    Statement insertPair(db, QStringLiteral("insert into PAIRS (ID_Group, ID_Test, Criterion, ID_First, ID_Second,"
+                                            " Answer) values (?, ?, ?, ?, ?, ?)"));
+    insertPair.bindAt(1, groupId);
+    insertPair.bindAt(2, testId);
+    for (const PairAnswer& pair : answers) {
+        if (!members.contains(pair.first) || !members.contains(pair.second))
+            continue;
+        insertPair.reset();
+        insertPair.bindAt(3, pair.criterion);
+        insertPair.bindAt(4, pair.first);
+        insertPair.bindAt(5, pair.second);
+        insertPair.bindAt(6, pair.answer);
+        insertPair.step();
     }
 }
 } // namespace
@@ -90,20 +106,21 @@ bool hasSheet(Database& db, qint32 groupId, qint32 testId)
                .toLongLong() != 0;
 }
 
-void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores)
+void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
+                  const QVector<PairAnswer>& answers)
 {
     Transaction transaction(db);
-    writeSheet(db, groupId, testId, scores);
+    writeSheet(db, groupId, testId, scores, answers);
     transaction.commit();
 }
 
 bool replaceSheetIfUnchanged(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
-                             const StoredSheet& read)
+                             const StoredSheet& read, const QVector<PairAnswer>& answers)
 {
     // Read again under the write lock: nothing can change the rows between this comparison and the write.
     Transaction transaction(db);
     bool unchanged = false;
-    writeSheet(db, groupId, testId, scores, &read, &unchanged);
+    writeSheet(db, groupId, testId, scores, answers, &read, &unchanged);
     if (unchanged)
         transaction.commit();
     return unchanged;

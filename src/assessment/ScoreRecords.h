@@ -22,6 +22,20 @@ struct Score
     }
 };
 
+// One answer of a pass as table PAIRS keeps it: on `criterion` (PairwisePass::Criterion), the pair of members `first`
+// and `second` as the pass showed it, and `answer` (PairwisePass::Tag), the standing of `first` relative to `second`.
+struct PairAnswer
+{
+    qint32 criterion = 0;
+    qint32 first = 0;
+    qint32 second = 0;
+    qint32 answer = 0;
+    bool operator==(const PairAnswer& other) const
+    {
+        return criterion == other.criterion && first == other.first && second == other.second && answer == other.answer;
+    }
+};
+
 // One row of a rater's sheet as the store holds it, unconverted: a damaged value (NULL, text, a number out of range)
 // stays what it is.
 struct StoredRow
@@ -44,13 +58,15 @@ QString damage(const QVariant& score, int bound);
 // Whether the rater `testId` has any row in the group: a pass or an entry would replace them.
 bool hasSheet(Database& db, qint32 groupId, qint32 testId);
 
-// Deletes every row of the rater `testId` in the group and inserts one row per score. A member that another copy of
-// the program removed meanwhile gets no row (its other rows went with it); when the group or the rater has gone,
-// nothing is written and RecordGone is raised.
-void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores);
+// Deletes every row of the rater `testId` in the group, in TEST and in PAIRS, and inserts one row per score and one
+// per answer: a sheet keeps the answers that gave it, or none (the manual entry). A member that another copy of the
+// program removed meanwhile gets no row, nor does a pair that names him (his other rows went with him); when the group
+// or the rater has gone, nothing is written and RecordGone is raised.
+void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
+                  const QVector<PairAnswer>& answers = {});
 // The same, but only while the rater's rows are still `read`: a window that read them earlier must not write over a
 // sheet that a pass or another copy of the program stored since. False, and nothing written, when they changed.
 bool replaceSheetIfUnchanged(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
-                             const StoredSheet& read);
+                             const StoredSheet& read, const QVector<PairAnswer>& answers = {});
 
 } // namespace ScoreRecords

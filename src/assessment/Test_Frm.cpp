@@ -303,7 +303,8 @@ bool TTest_Form::Store()
     // A finished pass is twenty minutes of a pupil's work: when the store fails, the user may try again.
     for (;;) {
         const ErrorDisplay::Outcome outcome = ErrorDisplay::attempt(this, [this] {
-            ScoreRecords::replaceSheet(Main_DataModule->Main_Database, FGroup_ID, FTest_ID, FPass->scores());
+            ScoreRecords::replaceSheet(Main_DataModule->Main_Database, FGroup_ID, FTest_ID, FPass->scores(),
+                                       FPass->pairAnswers());
         });
         if (outcome != ErrorDisplay::Outcome::Failed)
             return true; // stored, or the group or the rater is gone and there is nowhere to store it

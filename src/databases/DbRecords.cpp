@@ -45,6 +45,8 @@ void remove(Database& db, qint32 dbId)
     requireOneRow(db.exec(QStringLiteral("delete from DB where DB_ID = :DB_ID"), key));
     db.exec(QStringLiteral("delete from TEST where ID_Group in (select Group_ID from \"GROUP\" where DB_ID = :DB_ID)"),
             key);
+    db.exec(QStringLiteral("delete from PAIRS where ID_Group in (select Group_ID from \"GROUP\" where DB_ID = :DB_ID)"),
+            key);
     db.exec(QStringLiteral("delete from USER where Group_ID in (select Group_ID from \"GROUP\" where DB_ID = :DB_ID)"),
             key);
     db.exec(QStringLiteral("delete from \"GROUP\" where DB_ID = :DB_ID"), key);

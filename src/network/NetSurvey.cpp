@@ -247,7 +247,7 @@ NetSurvey::Participant* NetSurvey::byCredential(const QString& credential)
 void NetSurvey::store(Participant& person)
 {
     try {
-        ScoreRecords::replaceSheet(m_db, m_groupId, person.menId, person.pass->scores());
+        ScoreRecords::replaceSheet(m_db, m_groupId, person.menId, person.pass->scores(), person.pass->pairAnswers());
     } catch (const std::exception& e) {
         const auto* storeError = dynamic_cast<const StoreError*>(&e);
         person.error = storeError ? storeError->message() : QString::fromLocal8Bit(e.what());

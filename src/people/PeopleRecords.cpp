@@ -202,6 +202,7 @@ void removeGroup(Database& db, qint32 groupId)
     Transaction transaction(db);
     requireOneRow(db.exec(QStringLiteral("delete from \"GROUP\" where Group_ID = :Group_ID"), key), GroupGone);
     db.exec(QStringLiteral("delete from TEST where ID_Group = :Group_ID"), key);
+    db.exec(QStringLiteral("delete from PAIRS where ID_Group = :Group_ID"), key);
     db.exec(QStringLiteral("delete from USER where Group_ID = :Group_ID"), key);
     transaction.commit();
 }
@@ -211,8 +212,13 @@ void removeMember(Database& db, qint32 groupId, qint32 menId)
     Transaction transaction(db);
     requireOneRow(db.exec(QStringLiteral("delete from USER where Men_ID = :Men_ID"), {{QStringLiteral("Men_ID"), menId}}),
                   MemberGone);
+    const Params key{{QStringLiteral("Group_ID"), groupId}, {QStringLiteral("Men_ID"), menId}};
     db.exec(QStringLiteral("delete from TEST where ID_Group = :Group_ID and (ID_Test = :Men_ID or ID_Men = :Men_ID)"),
-            {{QStringLiteral("Group_ID"), groupId}, {QStringLiteral("Men_ID"), menId}});
+            key);
+    // His own answers and every pair he was in: the others' sheets lose his row, their answers his pairs.
+    db.exec(QStringLiteral("delete from PAIRS where ID_Group = :Group_ID and"
+                           " (ID_Test = :Men_ID or ID_First = :Men_ID or ID_Second = :Men_ID)"),
+            key);
     transaction.commit();
 }
 

@@ -149,7 +149,7 @@ QVector<Record> readRecords(const QString& path)
     if (bytes.startsWith("PK\x03\x04")) {
         XlsxWorkbook book;
         try {
-            book = readXlsxWorkbook(path);
+            book = readXlsxWorkbook(path, XlsxSheetsRead::First);
         } catch (const ExcelError& error) {
             throw RosterError(QStringLiteral("книга Excel не читается: %1").arg(error.message()));
         }

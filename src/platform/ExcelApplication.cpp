@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 CellRect CellRect::spanning(const CellRect& a, const CellRect& b)
 {
     return {qMin(a.top, b.top), qMin(a.left, b.left), qMax(a.bottom, b.bottom), qMax(a.right, b.right)};
@@ -28,6 +30,24 @@ QString columnName(int column)
     for (int c = column; c > 0; c = (c - 1) / 26)
         name.prepend(QChar('A' + (c - 1) % 26));
     return name;
+}
+
+void checkWorksheetName(const QString& name, const QStringList& taken)
+{
+    static const QString forbidden = QStringLiteral(":\\/?*[]");
+    QString reason;
+    if (name.isEmpty())
+        reason = QStringLiteral("имя листа не может быть пустым");
+    else if (name.size() > 31)
+        reason = QStringLiteral("имя листа длиннее 31 знака");
+    else if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return forbidden.contains(c); }))
+        reason = QStringLiteral("имя листа не может содержать знаки : \\ / ? * [ ]");
+    else if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        reason = QStringLiteral("имя листа не может начинаться или заканчиваться апострофом");
+    else if (taken.contains(name, Qt::CaseInsensitive))
+        reason = QStringLiteral("это имя уже занято другим листом книги");
+    if (!reason.isEmpty())
+        throw ExcelError(QStringLiteral("Не удается назвать лист \"%1\": %2.").arg(name, reason));
 }
 
 QString CellRect::a1() const
@@ -101,6 +121,16 @@ void ExcelRange::setHorizontalAlignment(int alignment)
 void ExcelRange::setVerticalAlignment(int alignment)
 {
     m_app.setVerticalAlignment(m_sheet, m_rect, alignment);
+}
+
+void ExcelRange::setWrapText(bool wrap)
+{
+    m_app.setWrapText(m_sheet, m_rect, wrap);
+}
+
+void ExcelRange::setColumnWidth(double characters)
+{
+    m_app.setColumnWidth(m_sheet, m_rect, characters);
 }
 
 double ExcelRange::Top()
@@ -193,6 +223,11 @@ ExcelPicture ExcelPictures::Insert(const QString& fileName)
     return ExcelPicture(m_app, m_app.insertPicture(m_sheet, fileName));
 }
 
+ExcelPicture ExcelPictures::Insert(const QImage& image)
+{
+    return ExcelPicture(m_app, m_app.insertPicture(m_sheet, image));
+}
+
 ExcelRange ExcelWorksheet::Range(const QString& corner1, const QString& corner2)
 {
     return ExcelRange(m_app, m_sheet, CellRect::spanning(CellRect::fromA1(corner1), CellRect::fromA1(corner2)));
@@ -211,4 +246,14 @@ void ExcelWorkbooks::Add(const QString& templatePath)
 ExcelWorksheet ExcelWorksheets::Item(int index)
 {
     return ExcelWorksheet(m_app, m_app.worksheet(index));
+}
+
+ExcelWorksheet ExcelWorksheets::Add(const QString& name)
+{
+    return ExcelWorksheet(m_app, m_app.addWorksheet(name));
+}
+
+int ExcelWorksheets::Count()
+{
+    return m_app.worksheetCount();
 }

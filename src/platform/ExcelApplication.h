@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -7,8 +8,9 @@
 #include <stdexcept>
 
 // The spreadsheet automation the export drives, shaped after the spreadsheet program's published object model:
-// an application that is started, adds a workbook from a template, hands out its first worksheet, whose ranges and
-// cells take values and formats, runs a macro of the template, inserts a picture, is made visible and let go.
+// an application that is started, adds a workbook from a template, hands out its worksheets (and adds new ones),
+// whose ranges and cells take values and formats, runs a macro of the template, inserts a picture, is made visible
+// and let go.
 //
 // `ExcelApplication` is the interface: a workbook held in memory and saved as an .xlsx file when it is made visible
 // (XlsxApplication), or a recording double in the tests. The small value types below (worksheet, range, font, …)
@@ -50,12 +52,14 @@ enum PageSetupConstant
     xlLandscape = 2,
     xlPaperA4 = 9
 };
-// Colour indices into the workbook's palette; in the standard palette 11 is dark blue and 15 light grey.
+// Colour indices into the workbook's palette; in the standard palette 11 is dark blue, 15 light grey and 40 a light
+// orange (#FFCC99) that text stays readable on.
 enum ColorIndex
 {
     DarkRed = 9,
     DarkBlue = 11,
-    LightGrey = 15
+    LightGrey = 15,
+    LightOrange = 40
 };
 } // namespace Excel
 
@@ -83,6 +87,11 @@ struct CellRect
 };
 // "A" for 1, "Z" for 26, "AA" for 27.
 QString columnName(int column);
+
+// Raises ExcelError when the spreadsheet program would refuse `name` for a new worksheet of a workbook whose sheets
+// are named `taken`: empty, over 31 characters, holding one of : \ / ? * [ ], starting or ending with an apostrophe,
+// or a name taken already, whatever its case.
+void checkWorksheetName(const QString& name, const QStringList& taken);
 
 // What a range's Value is given: one text, one row of texts, or rows of texts.
 struct CellValues
@@ -170,6 +179,9 @@ public:
     void setOrientation(int degrees);
     void setHorizontalAlignment(int alignment);
     void setVerticalAlignment(int alignment);
+    void setWrapText(bool wrap);
+    // Every column the range spans gets this width, in characters of the default font.
+    void setColumnWidth(double characters);
     // The position of the range's top left corner on the sheet, and its size, in points.
     double Top();
     double Left();
@@ -235,7 +247,9 @@ class ExcelPictures
 {
 public:
     ExcelPictures(ExcelApplication& app, int sheet) : m_app(app), m_sheet(sheet) {}
+    // Either variant puts the picture at the sheet's top left corner, its pixels at 96 dots per inch.
     ExcelPicture Insert(const QString& fileName);
+    ExcelPicture Insert(const QImage& image);
 
 private:
     ExcelApplication& m_app;
@@ -284,6 +298,9 @@ class ExcelWorksheets
 public:
     explicit ExcelWorksheets(ExcelApplication& app) : m_app(app) {}
     ExcelWorksheet Item(int index);
+    // A new, empty worksheet after the last one, named `name`.
+    ExcelWorksheet Add(const QString& name);
+    int Count();
 
 private:
     ExcelApplication& m_app;
@@ -309,6 +326,9 @@ public:
     // The calls of the object model, each on the object it names (sheet: the worksheet's index).
     virtual void addWorkbook(const QString& templatePath) = 0;
     virtual int worksheet(int index) = 0; // checks that the active workbook has it
+    // Returns the new sheet's index; checks its name with checkWorksheetName.
+    virtual int addWorksheet(const QString& name) = 0;
+    virtual int worksheetCount() = 0;
     virtual void setValue(int sheet, const CellRect& rect, const CellValues& values) = 0;
     virtual void setFontBold(int sheet, const CellRect& rect, bool bold) = 0;
     virtual void setFontColorIndex(int sheet, const CellRect& rect, int index) = 0;
@@ -318,6 +338,8 @@ public:
     virtual void setOrientation(int sheet, const CellRect& rect, int degrees) = 0;
     virtual void setHorizontalAlignment(int sheet, const CellRect& rect, int alignment) = 0;
     virtual void setVerticalAlignment(int sheet, const CellRect& rect, int alignment) = 0;
+    virtual void setWrapText(int sheet, const CellRect& rect, bool wrap) = 0;
+    virtual void setColumnWidth(int sheet, const CellRect& rect, double characters) = 0;
     virtual void setBorderLineStyle(int sheet, const CellRect& rect, int border, int style) = 0;
     virtual void setBorderWeight(int sheet, const CellRect& rect, int border, int weight) = 0;
     virtual double rangeTop(int sheet, const CellRect& rect) = 0;
@@ -326,6 +348,7 @@ public:
     virtual double rangeHeight(int sheet, const CellRect& rect) = 0;
     // Returns the picture's id on the application.
     virtual int insertPicture(int sheet, const QString& fileName) = 0;
+    virtual int insertPicture(int sheet, const QImage& image) = 0;
     virtual void setPictureTop(int picture, double points) = 0;
     virtual void setPictureLeft(int picture, double points) = 0;
     virtual double pictureWidth(int picture) = 0;

@@ -263,15 +263,16 @@ XlsxSheet& XlsxApplication::sheet(int index, const CellRect& rect)
                              .arg(rect.bottom)
                              .arg(rect.left)
                              .arg(rect.right));
-    return book().sheet;
+    return book().sheetAt(index);
 }
 
 XlsxPicture& XlsxApplication::picture(int id)
 {
-    QVector<XlsxPicture>& pictures = book().sheet.pictures();
-    if (id < 1 || id > pictures.size())
-        throw ExcelError(QStringLiteral("На листе нет рисунка с номером %1.").arg(id));
-    return pictures[id - 1];
+    XlsxWorkbook& workbook = book();
+    if (id < 1 || id > m_pictures.size())
+        throw ExcelError(QStringLiteral("В книге нет рисунка с номером %1.").arg(id));
+    const auto [sheet, index] = m_pictures.at(id - 1);
+    return workbook.sheetAt(sheet).pictures()[index];
 }
 
 void XlsxApplication::Connect()
@@ -279,6 +280,7 @@ void XlsxApplication::Connect()
     // A new instance: nothing of an earlier one is left.
     m_connected = true;
     m_book.reset();
+    m_pictures.clear();
     m_bookSaved = false;
 }
 
@@ -318,6 +320,7 @@ void XlsxApplication::addWorkbook(const QString& templatePath)
     checkConnected();
     try {
         m_book = readXlsxWorkbook(templatePath);
+        m_pictures.clear();
     } catch (const ExcelError& e) {
         // The reader's reason may end a sentence of its own (Qt's XML errors do): one full stop, not two.
         QString reason = e.message();
@@ -332,10 +335,22 @@ void XlsxApplication::addWorkbook(const QString& templatePath)
 
 int XlsxApplication::worksheet(int index)
 {
-    book();
-    if (index != 1)
+    if (index < 1 || index > book().sheetCount())
         throw ExcelError(QStringLiteral("Индекс за пределами допустимого диапазона: в книге нет листа %1.").arg(index));
     return index;
+}
+
+int XlsxApplication::addWorksheet(const QString& name)
+{
+    XlsxWorkbook& workbook = book();
+    checkWorksheetName(name, workbook.sheetNames());
+    workbook.addSheet(name);
+    return workbook.sheetCount();
+}
+
+int XlsxApplication::worksheetCount()
+{
+    return book().sheetCount();
 }
 
 void XlsxApplication::setValue(int index, const CellRect& rect, const CellValues& values)
@@ -434,6 +449,22 @@ void XlsxApplication::setVerticalAlignment(int index, const CellRect& rect, int 
     s.changeStyle(rect, [&name](XlsxStyle& style) { style.vertical = name; });
 }
 
+void XlsxApplication::setWrapText(int index, const CellRect& rect, bool wrap)
+{
+    sheet(index, rect).changeStyle(rect, [wrap](XlsxStyle& style) { style.wrap = wrap; });
+}
+
+void XlsxApplication::setColumnWidth(int index, const CellRect& rect, double characters)
+{
+    XlsxSheet& s = sheet(index, rect);
+    if (!(characters >= 0 && characters <= 255))
+        throw ExcelError(QStringLiteral("Не удается установить свойство ColumnWidth класса Range: недопустимое "
+                                        "значение %1 (допустимы значения от 0 до 255).")
+                             .arg(characters));
+    // The width a column can show: whole pixels of the default font, as the spreadsheet program keeps it.
+    s.setColumnWidth(rect.left, rect.right, XlsxSheet::widthForPixels(XlsxSheet::columnPixels(characters)));
+}
+
 void XlsxApplication::setBorderLineStyle(int index, const CellRect& rect, int border, int style)
 {
     XlsxSheet& s = sheet(index, rect);
@@ -472,7 +503,7 @@ double XlsxApplication::rangeHeight(int index, const CellRect& rect)
 
 int XlsxApplication::insertPicture(int index, const QString& fileName)
 {
-    XlsxSheet& s = sheet(index, CellRect());
+    sheet(index, CellRect());
     // Read at once: the caller may remove the file before the workbook is saved.
     QFile file(fileName);
     QImage image;
@@ -486,7 +517,16 @@ int XlsxApplication::insertPicture(int index, const QString& fileName)
     if (!reason.isEmpty())
         throw ExcelError(QStringLiteral("Не удается вставить рисунок \"%1\": %2.")
                              .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), reason));
-    return s.addPicture(image) + 1;
+    return insertPicture(index, image);
+}
+
+int XlsxApplication::insertPicture(int index, const QImage& image)
+{
+    XlsxSheet& s = sheet(index, CellRect());
+    if (image.isNull())
+        throw ExcelError(QStringLiteral("Не удается вставить рисунок: рисунок пуст."));
+    m_pictures.append({index, s.addPicture(image)});
+    return m_pictures.size();
 }
 
 void XlsxApplication::setPictureTop(int id, double points)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // A file name (without its ending) made of a title: characters a file name cannot hold become "_", one blank between
 // words, no dot at the end; an empty name is "Книга".
@@ -44,6 +45,8 @@ public:
 
     void addWorkbook(const QString& templatePath) override;
     int worksheet(int index) override;
+    int addWorksheet(const QString& name) override;
+    int worksheetCount() override;
     void setValue(int sheet, const CellRect& rect, const CellValues& values) override;
     void setFontBold(int sheet, const CellRect& rect, bool bold) override;
     void setFontColorIndex(int sheet, const CellRect& rect, int index) override;
@@ -53,6 +56,8 @@ public:
     void setOrientation(int sheet, const CellRect& rect, int degrees) override;
     void setHorizontalAlignment(int sheet, const CellRect& rect, int alignment) override;
     void setVerticalAlignment(int sheet, const CellRect& rect, int alignment) override;
+    void setWrapText(int sheet, const CellRect& rect, bool wrap) override;
+    void setColumnWidth(int sheet, const CellRect& rect, double characters) override;
     void setBorderLineStyle(int sheet, const CellRect& rect, int border, int style) override;
     void setBorderWeight(int sheet, const CellRect& rect, int border, int weight) override;
     double rangeTop(int sheet, const CellRect& rect) override;
@@ -60,6 +65,7 @@ public:
     double rangeWidth(int sheet, const CellRect& rect) override;
     double rangeHeight(int sheet, const CellRect& rect) override;
     int insertPicture(int sheet, const QString& fileName) override;
+    int insertPicture(int sheet, const QImage& image) override;
     void setPictureTop(int picture, double points) override;
     void setPictureLeft(int picture, double points) override;
     double pictureWidth(int picture) override;
@@ -85,6 +91,7 @@ private:
     QHash<QString, Macro> m_macros; // by lower-case name: macro names ignore case
     bool m_connected = false;
     std::optional<XlsxWorkbook> m_book;
+    QVector<std::pair<int, int>> m_pictures; // by id - 1: the sheet's index and the picture's index on it
     bool m_bookSaved = false;
     QString m_savedFile;
 };

@@ -92,6 +92,10 @@ QByteArray XlsxPackage::read(const QString& name) const
             throw ExcelError(QStringLiteral("часть %1 занимает после распаковки больше %2 МБ")
                                  .arg(name)
                                  .arg(MaxPartBytes / (1024 * 1024)));
+        m_unpacked += read;
+        if (m_unpacked > MaxUnpackedBytes)
+            throw ExcelError(QStringLiteral("части книги занимают после распаковки больше %1 МБ")
+                                 .arg(MaxUnpackedBytes / (1024 * 1024)));
         data.append(chunk, qsizetype(read));
     }
     return data;
@@ -329,16 +333,21 @@ double widthFromFile(const QString& width)
     return XlsxSheet::widthForPixels(qRound(width.toDouble() * 7));
 }
 
+// What the sheets of one workbook have taken of the package's bounds so far.
+struct Taken
+{
+    int cells = 0;
+    int rows = 0;
+    int mergedAreas = 0;
+    qint64 mergedCells = 0;
+};
+
 void readSheet(const XlsxPackage& package, const QString& name, const QStringList& strings,
-               const QVector<XlsxStyle>& xfs, XlsxSheet& sheet)
+               const QVector<XlsxStyle>& xfs, XlsxSheet& sheet, Taken& taken)
 {
     EntryReader xml(package, name);
     int row = 0;
     int column = 0;
-    int cellCount = 0;
-    int rowCount = 0;
-    int mergeCount = 0;
-    qint64 mergedCells = 0;
     struct
     {
         QString type;
@@ -359,8 +368,8 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
             if (xml.hasAttr(u"width"))
                 sheet.setColumnWidth(first, last, widthFromFile(xml.attr(u"width")));
         } else if (xml.startOf(u"row")) {
-            if (++rowCount > XlsxPackage::MaxCells)
-                throw ExcelError(QStringLiteral("на листе больше %1 строк").arg(XlsxPackage::MaxCells));
+            if (++taken.rows > XlsxPackage::MaxCells)
+                throw ExcelError(QStringLiteral("в книге больше %1 строк").arg(XlsxPackage::MaxCells));
             row = xml.hasAttr(u"r") ? xml.attr(u"r").toInt() : row + 1;
             column = 0;
             const double height = xml.attr(u"ht").toDouble();
@@ -382,8 +391,8 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
         } else if (xml.startOf(u"f")) {
             xml.skipCurrentElement();
         } else if (xml.endOf(u"c")) {
-            if (++cellCount > XlsxPackage::MaxCells)
-                throw ExcelError(QStringLiteral("на листе больше %1 ячеек").arg(XlsxPackage::MaxCells));
+            if (++taken.cells > XlsxPackage::MaxCells)
+                throw ExcelError(QStringLiteral("в книге больше %1 ячеек").arg(XlsxPackage::MaxCells));
             if (cell.style > 0 && cell.style < xfs.size())
                 sheet.setStyle(row, column, xfs.at(cell.style));
             const QString text = cell.type == QLatin1String("s") ? strings.value(cell.value.toInt()) : cell.value;
@@ -422,16 +431,16 @@ void readSheet(const XlsxPackage& package, const QString& name, const QStringLis
             const QStringList corners = xml.attr(u"ref").split(QLatin1Char(':'));
             const CellRect area =
                 CellRect::spanning(CellRect::fromA1(corners.first()), CellRect::fromA1(corners.last()));
-            if (++mergeCount > XlsxPackage::MaxMergedAreas)
+            if (++taken.mergedAreas > XlsxPackage::MaxMergedAreas)
                 throw ExcelError(
-                    QStringLiteral("на листе больше %1 объединенных областей").arg(XlsxPackage::MaxMergedAreas));
+                    QStringLiteral("в книге больше %1 объединенных областей").arg(XlsxPackage::MaxMergedAreas));
             if (area.bottom > XlsxPackage::MaxMergedRow || area.right > XlsxPackage::MaxMergedColumn)
                 throw ExcelError(QStringLiteral("объединенная область %1 выходит за строку %2 или столбец %3")
                                      .arg(area.a1())
                                      .arg(XlsxPackage::MaxMergedRow)
                                      .arg(columnName(XlsxPackage::MaxMergedColumn)));
-            mergedCells += qint64(area.rowCount()) * area.columnCount();
-            if (mergedCells > XlsxPackage::MaxMergedCells)
+            taken.mergedCells += qint64(area.rowCount()) * area.columnCount();
+            if (taken.mergedCells > XlsxPackage::MaxMergedCells)
                 throw ExcelError(
                     QStringLiteral("объединенные области занимают больше %1 ячеек").arg(XlsxPackage::MaxMergedCells));
             sheet.merge(area);
@@ -471,40 +480,54 @@ QStringList readMacroNames(const XlsxPackage& package, const QString& name)
 
 } // namespace
 
-XlsxWorkbook readXlsxWorkbook(const QString& path)
+XlsxWorkbook readXlsxWorkbook(const QString& path, XlsxSheetsRead which)
 {
     const XlsxPackage package(path);
     const QVector<Relationship> root = relationships(package, QString());
     const QString workbookName = target(root, u"/officeDocument", QStringLiteral("xl/workbook.xml"));
     const QVector<Relationship> parts = relationships(package, workbookName);
 
-    XlsxWorkbook book;
-    QString sheetId;
-    QString printTitles;
+    struct Sheet
+    {
+        QString name;
+        QString id;
+    };
+    QVector<Sheet> sheets;
+    QHash<int, QString> printTitles; // by the sheet's index from 0
     EntryReader xml(package, workbookName);
     while (xml.nextTag()) {
-        if (xml.startOf(u"sheet") && sheetId.isNull()) {
-            book.sheet.name = xml.attr(u"name");
-            sheetId = xml.attr(u"id");
-        } else if (xml.startOf(u"definedName") && xml.attr(u"name") == QLatin1String("_xlnm.Print_Titles") &&
-                   xml.attr(u"localSheetId").toInt() == 0) {
-            printTitles = xml.readElementText();
+        if (xml.startOf(u"sheet")) {
+            if (which == XlsxSheetsRead::First && !sheets.isEmpty())
+                continue;
+            if (sheets.size() == XlsxPackage::MaxSheets)
+                throw ExcelError(QStringLiteral("в книге больше %1 листов").arg(XlsxPackage::MaxSheets));
+            sheets.append({xml.attr(u"name"), xml.attr(u"id")});
+        } else if (xml.startOf(u"definedName") && xml.attr(u"name") == QLatin1String("_xlnm.Print_Titles")) {
+            const int sheet = xml.attr(u"localSheetId").toInt(); // before the text moves the reader on
+            printTitles.insert(sheet, xml.readElementText());
         }
     }
-    if (sheetId.isNull())
+    if (sheets.isEmpty())
         throw ExcelError(QStringLiteral("в книге нет листов"));
-    QString sheetName;
-    for (const Relationship& relation : parts) {
-        if (relation.id == sheetId)
-            sheetName = relation.target;
-    }
-    if (sheetName.isEmpty())
-        throw ExcelError(QStringLiteral("в книге не найден лист \"%1\"").arg(book.sheet.name));
     const QStringList strings =
         readSharedStrings(package, target(parts, u"/sharedStrings", QStringLiteral("xl/sharedStrings.xml")));
     const QVector<XlsxStyle> xfs = readStyles(package, target(parts, u"/styles", QStringLiteral("xl/styles.xml")));
-    readSheet(package, sheetName, strings, xfs, book.sheet);
-    readPrintTitles(printTitles, book.sheet.page);
+
+    XlsxWorkbook book;
+    Taken taken;
+    for (int k = 0; k < sheets.size(); ++k) {
+        QString part;
+        for (const Relationship& relation : parts) {
+            if (relation.id == sheets.at(k).id)
+                part = relation.target;
+        }
+        if (part.isEmpty())
+            throw ExcelError(QStringLiteral("в книге не найден лист \"%1\"").arg(sheets.at(k).name));
+        XlsxSheet& sheet = k == 0 ? book.sheet : book.addSheet(QString());
+        sheet.name = sheets.at(k).name;
+        readSheet(package, part, strings, xfs, sheet, taken);
+        readPrintTitles(printTitles.value(k), sheet.page);
+    }
     book.macros = readMacroNames(package, target(root, u"/custom-properties", QStringLiteral("docProps/custom.xml")));
     return book;
 }

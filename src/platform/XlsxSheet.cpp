@@ -298,3 +298,18 @@ int XlsxSheet::addPicture(const QImage& image)
     m_pictures.append({image, 0, 0});
     return m_pictures.size() - 1;
 }
+
+QStringList XlsxWorkbook::sheetNames() const
+{
+    QStringList names{sheet.name};
+    for (const XlsxSheet& later : laterSheets)
+        names << later.name;
+    return names;
+}
+
+XlsxSheet& XlsxWorkbook::addSheet(const QString& name)
+{
+    laterSheets.append(XlsxSheet());
+    laterSheets.last().name = name;
+    return laterSheets.last();
+}

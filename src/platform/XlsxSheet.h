@@ -188,9 +188,19 @@ private:
     QVector<XlsxPicture> m_pictures;
 };
 
-// A workbook as the program uses one: its first sheet and the macros its template names.
+// A workbook as the program uses one: its sheets in order and the macros its template names. Nearly every use of a
+// workbook is of its first sheet, so that one has a member of its own; the sheets after it follow in `laterSheets`.
 struct XlsxWorkbook
 {
     XlsxSheet sheet;
+    QVector<XlsxSheet> laterSheets;
     QStringList macros;
+
+    int sheetCount() const { return 1 + int(laterSheets.size()); }
+    // The sheet at a 1-based index from 1 to sheetCount().
+    XlsxSheet& sheetAt(int index) { return index == 1 ? sheet : laterSheets[index - 2]; }
+    const XlsxSheet& sheetAt(int index) const { return index == 1 ? sheet : laterSheets.at(index - 2); }
+    QStringList sheetNames() const;
+    // A new sheet after the last one, in the workbook's default look; the caller checks the name.
+    XlsxSheet& addSheet(const QString& name);
 };

@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -194,7 +195,7 @@ void anchorPicturesByTheirSize(const QString& path)
 class Writer
 {
 public:
-    Writer(const QString& path, const XlsxWorkbook& book) : m_path(path), m_book(book), m_sheet(book.sheet) {}
+    Writer(const QString& path, const XlsxWorkbook& book) : m_path(path), m_book(book) {}
 
     void write()
     {
@@ -206,13 +207,21 @@ public:
         if (!workbook)
             fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         m_workbook = workbook.get();
-        const QByteArray name = m_sheet.name.toUtf8();
-        const bool nameFits = workbook_validate_sheet_name(m_workbook, name.constData()) == LXW_NO_ERROR;
-        m_worksheet = workbook_add_worksheet(m_workbook, nameFits ? name.constData() : nullptr);
-        writePageSetup();
-        writeSizes();
-        writeCells();
-        writePictures();
+        bool pictures = false;
+        for (int index = 1; index <= m_book.sheetCount(); ++index) {
+            m_sheet = &m_book.sheetAt(index);
+            const QByteArray name = m_sheet->name.toUtf8();
+            const bool nameFits = workbook_validate_sheet_name(m_workbook, name.constData()) == LXW_NO_ERROR;
+            m_worksheet = workbook_add_worksheet(m_workbook, nameFits ? name.constData() : nullptr);
+            if (!m_worksheet)
+                fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            m_sheetFormats.fill(nullptr, m_sheet->styleCount());
+            writePageSetup();
+            writeSizes();
+            writeCells();
+            writePictures();
+            pictures = pictures || !m_sheet->pictures().isEmpty();
+        }
         if (!m_book.macros.isEmpty())
             check(workbook_set_custom_property_string(m_workbook, "Macros",
                                                       m_book.macros.join(QLatin1Char(';')).toUtf8().constData()));
@@ -225,7 +234,7 @@ public:
                 QFile::remove(m_path);
             fail(m_error);
         }
-        if (!m_sheet.pictures().isEmpty())
+        if (pictures)
             anchorPicturesByTheirSize(m_path);
     }
 
@@ -258,19 +267,25 @@ private:
         if (m_error == LXW_NO_ERROR)
             m_error = error;
     }
+    // One format per distinct look in the workbook, whichever sheet's style table it comes from.
     lxw_format* format(int style)
     {
         if (style == 0)
             return nullptr;
-        lxw_format*& format = m_formats[style];
-        if (!format)
-            format = makeFormat(m_workbook, m_sheet.styleAt(style));
-        return format;
+        lxw_format*& cached = m_sheetFormats[style];
+        if (!cached) {
+            const XlsxStyle& look = m_sheet->styleAt(style);
+            lxw_format*& format = m_formats[look];
+            if (!format)
+                format = makeFormat(m_workbook, look);
+            cached = format;
+        }
+        return cached;
     }
 
     void writePageSetup()
     {
-        const XlsxPageSetup& page = m_sheet.page;
+        const XlsxPageSetup& page = m_sheet->page;
         if (page.paperSize > 0 && page.paperSize < 256)
             worksheet_set_paper(m_worksheet, uint8_t(page.paperSize));
         if (page.landscape)
@@ -285,23 +300,23 @@ private:
                                         lxw_row_t(page.titleLastRow - 1)));
         if (!page.rowBreaks.isEmpty()) {
             // The library takes the row below each break, counted from 0, in a list that ends with 0.
-            m_rowBreaks.clear();
+            std::vector<lxw_row_t>& breaks = m_rowBreaks.emplace_back();
             for (const int row : page.rowBreaks)
                 if (row > 1)
-                    m_rowBreaks.push_back(lxw_row_t(row - 1));
-            m_rowBreaks.push_back(0);
-            check(worksheet_set_h_pagebreaks(m_worksheet, m_rowBreaks.data()));
+                    breaks.push_back(lxw_row_t(row - 1));
+            breaks.push_back(0);
+            check(worksheet_set_h_pagebreaks(m_worksheet, breaks.data()));
         }
     }
 
     void writeSizes()
     {
-        const QVector<XlsxSheet::ColumnRun> runs = m_sheet.columnRuns();
+        const QVector<XlsxSheet::ColumnRun> runs = m_sheet->columnRuns();
         for (const XlsxSheet::ColumnRun& run : runs)
             check(worksheet_set_column(m_worksheet, lxw_col_t(run.first - 1), lxw_col_t(run.last - 1), run.width,
                                        nullptr));
         // The file has no default width of its own to write: the columns between the runs get it one by one.
-        const double standard = m_sheet.defaultColumnWidth();
+        const double standard = m_sheet->defaultColumnWidth();
         if (XlsxSheet::columnPixels(standard) != XlsxSheet::columnPixels(XlsxSheet::StandardColumnWidth)) {
             int next = 1;
             for (int k = 0; k <= runs.size(); ++k) {
@@ -313,9 +328,9 @@ private:
                     next = runs.at(k).last + 1;
             }
         }
-        if (m_sheet.defaultRowHeight() != XlsxSheet::StandardRowHeight)
-            worksheet_set_default_row(m_worksheet, m_sheet.defaultRowHeight(), LXW_FALSE);
-        for (auto it = m_sheet.rowHeights().cbegin(); it != m_sheet.rowHeights().cend(); ++it)
+        if (m_sheet->defaultRowHeight() != XlsxSheet::StandardRowHeight)
+            worksheet_set_default_row(m_worksheet, m_sheet->defaultRowHeight(), LXW_FALSE);
+        for (auto it = m_sheet->rowHeights().cbegin(); it != m_sheet->rowHeights().cend(); ++it)
             check(worksheet_set_row(m_worksheet, lxw_row_t(it.key() - 1), *it, nullptr));
     }
 
@@ -323,7 +338,7 @@ private:
     {
         QSet<std::pair<int, int>> corners; // the top left cells of merged areas, written with their areas
         QSet<std::pair<int, int>> hidden;  // the cells of merged areas that hold something: shown blank
-        for (const CellRect& merged : m_sheet.merges()) {
+        for (const CellRect& merged : m_sheet->merges()) {
             corners.insert({merged.top, merged.left});
             const XlsxCell first = cellAt(merged.top, merged.left);
             check(worksheet_merge_range(m_worksheet, lxw_row_t(merged.top - 1), lxw_col_t(merged.left - 1),
@@ -333,7 +348,7 @@ private:
             if (first.number)
                 writeCell(merged.top, merged.left, first);
             // The cells of the area that hold something: never every cell of a large area one by one.
-            const auto& cells = m_sheet.cells();
+            const auto& cells = m_sheet->cells();
             for (auto it = cells.lower_bound({merged.top, merged.left});
                  it != cells.end() && it->first.first <= merged.bottom; ++it) {
                 const int column = it->first.second;
@@ -343,7 +358,7 @@ private:
         }
         int lastRow = 0;
         int lastColumn = 0;
-        for (const auto& [at, cell] : m_sheet.cells()) {
+        for (const auto& [at, cell] : m_sheet->cells()) {
             const auto [row, column] = at;
             lastRow = qMax(lastRow, row);
             lastColumn = qMax(lastColumn, column);
@@ -365,10 +380,10 @@ private:
 
     void writePictures()
     {
-        for (const XlsxPicture& picture : m_sheet.pictures()) {
+        for (const XlsxPicture& picture : m_sheet->pictures()) {
             m_pictureData.append(pngAt96Dpi(picture.image));
-            const auto [row, y] = m_sheet.rowAt(picture.top);
-            const auto [column, x] = m_sheet.columnAt(picture.left);
+            const auto [row, y] = m_sheet->rowAt(picture.top);
+            const auto [column, x] = m_sheet->columnAt(picture.left);
             lxw_image_options options{};
             options.x_offset = x;
             options.y_offset = y;
@@ -395,17 +410,19 @@ private:
 
     XlsxCell cellAt(int row, int column) const
     {
-        const auto found = m_sheet.cells().find({row, column});
-        return found == m_sheet.cells().end() ? XlsxCell() : found->second;
+        const auto found = m_sheet->cells().find({row, column});
+        return found == m_sheet->cells().end() ? XlsxCell() : found->second;
     }
     QString m_path;
     const XlsxWorkbook& m_book;
-    const XlsxSheet& m_sheet;
     lxw_workbook* m_workbook = nullptr;
+    // The sheet being written.
+    const XlsxSheet* m_sheet = nullptr;
     lxw_worksheet* m_worksheet = nullptr;
-    QHash<int, lxw_format*> m_formats;
-    QList<QByteArray> m_pictureData;    // the library reads the buffers when the book is closed
-    std::vector<lxw_row_t> m_rowBreaks; // and the page breaks
+    QVector<lxw_format*> m_sheetFormats; // by the sheet's style index
+    QHash<XlsxStyle, lxw_format*> m_formats;
+    QList<QByteArray> m_pictureData;               // the library reads the buffers when the book is closed
+    std::list<std::vector<lxw_row_t>> m_rowBreaks; // and the page breaks
     lxw_error m_error = LXW_NO_ERROR;
 };
 

@@ -1,23 +1,21 @@
 #include "results/ExcelExport.h"
 
 #include "platform/ExcelApplication.h"
-#include "store/Dataset.h"
+#include "results/GroupConsistency.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace ExcelExport {
 
 namespace {
 
 const QString TemplateName = QStringLiteral("Templates/Koltra.xlt");
-// The chart's picture waits under a name of its own, so that two exports at once never share it.
-const QString PictureTemplate = QStringLiteral("KoltraChart-XXXXXX.bmp");
 
 // An A4 page across, in points.
 constexpr double PageWidth = 841.9;
@@ -69,24 +67,31 @@ QString markText(bool mark)
 
 void writeMemberTable(ExcelWorksheet& sheet, const Source& source)
 {
-    Dataset& table = *source.resultTable;
+    const ResultViews::ViewResult& result = *source.result;
     const MemberColumns columns = memberColumns(source.nameShown, source.isShowExpert == 1);
-    const WalkGuard still(table);
-    table.first();
-    for (int row = FirstMemberRow; !table.eof(); ++row) {
+    QVector<int> order = source.order;
+    if (order.isEmpty())
+        for (int k = 0; k < result.size(); ++k)
+            order << k;
+    int row = FirstMemberRow;
+    for (int k : order) {
+        if (k < 0 || k >= result.size())
+            continue;
+        const ResultViews::Member& member = result.members.at(k);
+        const ResultViews::MemberResult& r = result.rows.at(k);
         const auto write = [&](int column, const QString& text) {
             if (column > 0)
                 sheet.Cells().Item(row, column).setValue(text);
         };
-        write(columns.number, table.asString(QStringLiteral("NumberInList")));
-        write(columns.name, table.asString(QStringLiteral("FIO")));
-        write(columns.member, markText(table.asBoolean(QStringLiteral("IsMember"))));
-        write(columns.expert, markText(table.asBoolean(QStringLiteral("IsExpert"))));
-        write(columns.rangC, table.asString(QStringLiteral("Rang_C")));
-        write(columns.ballC, table.asString(QStringLiteral("Ball_Cstr")));
-        write(columns.rangM, table.asString(QStringLiteral("Rang_M")));
-        write(columns.ballM, table.asString(QStringLiteral("Ball_Mstr")));
-        table.next();
+        write(columns.number, QString::number(member.number));
+        write(columns.name, member.fio);
+        write(columns.member, markText(member.isMember));
+        write(columns.expert, markText(member.isExpert));
+        write(columns.rangC, QString::number(r.rangC));
+        write(columns.ballC, r.ballCText);
+        write(columns.rangM, QString::number(r.rangM));
+        write(columns.ballM, r.ballMText);
+        ++row;
     }
 }
 
@@ -97,7 +102,7 @@ void writeMatrix(ExcelWorksheet& sheet, const Source& source, int n)
 
     QStringList header{QString()};
     for (int k = 1; k <= n; ++k) {
-        header << source.rankCell(0, k);
+        header << source.result->cellText(0, k);
         cell(headerRow + k, 2).setValue(header.last());
     }
     ExcelRange headerRange = sheet.Range(cell(headerRow, 2), cell(headerRow, n + 2));
@@ -131,7 +136,7 @@ void writeMatrix(ExcelWorksheet& sheet, const Source& source, int n)
         QVector<QStringList> body(n);
         for (int i = 1; i <= n; ++i)
             for (int j = 1; j <= n; ++j)
-                body[i - 1] << source.rankCell(j, i);
+                body[i - 1] << source.result->cellText(j, i);
         sheet.Range(cell(n + 15, 3), cell(2 * n + 14, n + 2)).setValue(body);
     }
 
@@ -144,33 +149,104 @@ void writeMatrix(ExcelWorksheet& sheet, const Source& source, int n)
     }
 }
 
-ExcelPicture insertChart(ExcelWorksheet& sheet, const Source& source, const QString& pictureFolder, int n)
+std::optional<ExcelPicture> insertChart(ExcelWorksheet& sheet, const Source& source, int n)
 {
     ExcelRange title = sheet.Cells().Item(2 * n + 16, 2);
     title.Font().setColorIndex(Excel::DarkBlue);
     title.Font().setBold(true);
     title.setValue(QStringLiteral("График"));
-
-    // The file goes with this object when the scope ends, also on an error, and whatever the chart left in it.
-    QTemporaryFile file(QDir(pictureFolder).filePath(PictureTemplate));
-    if (!file.open())
-        throw ExcelError(QStringLiteral("Не удается создать временный файл рисунка графика в папке \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(pictureFolder), file.errorString()));
-    const QString picturePath = file.fileName();
-    file.close(); // the chart writes it by its name
-    source.saveChart(picturePath);
-    ExcelPicture picture = sheet.Pictures().Insert(picturePath);
+    if (source.chart.isNull())
+        return std::nullopt;
+    ExcelPicture picture = sheet.Pictures().Insert(source.chart);
     const QString corner = QStringLiteral("B%1").arg(2 * n + 17);
     picture.setTop(sheet.Range(corner, corner).Top());
     picture.setLeft(sheet.Range(corner, corner).Left());
     return picture;
 }
 
+// The second sheet: a row per rater with his circular triads, consistency and its chance on both criteria, and the
+// group's agreement below, in the texts of the window's page.
+void writeConsistency(ExcelApplication& ToExcel, const Source& source)
+{
+    using namespace ResultViews::ConsistencyText;
+    if (!source.result->consistency)
+        return;
+    const GroupConsistency& group = *source.result->consistency;
+    ExcelWorksheet sheet = ToExcel.Worksheets().Add(ConsistencySheet);
+    const auto cell = [&sheet](int row, int column) { return sheet.Cells().Item(row, column); };
+    const auto bold = [](ExcelRange range, int color) {
+        range.Font().setBold(true);
+        range.Font().setColorIndex(color);
+    };
+
+    ExcelRange heading = cell(1, 1);
+    heading.setValue(QStringLiteral("Согласованность оценщиков"));
+    bold(heading, Excel::DarkBlue);
+    cell(2, 1).setValue(QStringLiteral("Группа:"));
+    cell(2, 2).setValue(source.groupName);
+    cell(3, 1).setValue(QStringLiteral("Дата:"));
+    cell(3, 2).setValue(source.testDate);
+
+    // Titles in two rows: a criterion's title spans its three columns.
+    constexpr int TitleRow = 5;
+    const QStringList titles = columnTitles();
+    for (int k = 0; k < titles.size(); ++k) {
+        const QString upper = titles.at(k).section(QLatin1Char('|'), 0, 0);
+        const QString lower = titles.at(k).section(QLatin1Char('|'), 1);
+        if (lower.isEmpty()) {
+            sheet.Range(cell(TitleRow, k + 1), cell(TitleRow + 1, k + 1)).setMergeCells(true);
+            cell(TitleRow, k + 1).setValue(upper);
+        } else {
+            if (k == DC || k == DM) {
+                sheet.Range(cell(TitleRow, k + 1), cell(TitleRow, k + 3)).Merge(true);
+                cell(TitleRow, k + 1).setValue(upper);
+            }
+            cell(TitleRow + 1, k + 1).setValue(lower);
+        }
+    }
+    ExcelRange titleRange = sheet.Range(cell(TitleRow, 1), cell(TitleRow + 1, ColumnCount));
+    bold(titleRange, Excel::DarkBlue);
+    titleRange.Interior().setColorIndex(Excel::LightGrey);
+    titleRange.setHorizontalAlignment(Excel::xlCenter);
+    titleRange.setVerticalAlignment(Excel::xlCenter);
+
+    int row = TitleRow + 2;
+    for (const RaterConsistency& rater : group.raters) {
+        sheet.Range(cell(row, 1), cell(row, ColumnCount)).setValue(raterRow(rater));
+        if (rater.likeRandom())
+            cell(row, Mark + 1).Interior().setColorIndex(Excel::LightOrange);
+        ++row;
+    }
+    const int lastRater = row - 1;
+    ExcelRange table = sheet.Range(cell(TitleRow, 1), cell(std::max(lastRater, TitleRow + 1), ColumnCount));
+    for (int border : {Excel::xlEdgeTop, Excel::xlEdgeLeft, Excel::xlEdgeBottom, Excel::xlEdgeRight,
+                       Excel::xlInsideVertical, Excel::xlInsideHorizontal}) {
+        ExcelBorder line = table.Borders().Item(border);
+        line.setLineStyle(Excel::xlContinuous);
+        line.setWeight(Excel::xlThin);
+    }
+    const double widths[ColumnCount] = {5, 34, 7, 8, 8, 7, 8, 8, 28};
+    for (int k = 0; k < ColumnCount; ++k)
+        cell(1, k + 1).setColumnWidth(widths[k]);
+
+    row = lastRater + 2;
+    ExcelRange agreement = cell(row, 1);
+    agreement.setValue(QStringLiteral("Согласованность группы (коэффициент конкордации Кендалла W):"));
+    bold(agreement, Excel::DarkBlue);
+    for (const QString& line : agreementLines(group))
+        cell(++row, 1).setValue(line);
+
+    ExcelPageSetup page = sheet.PageSetup();
+    page.setPaperSize(Excel::xlPaperA4);
+    page.setOrientation(Excel::xlLandscape);
+    page.setPrintTitleRows(QStringLiteral("$%1:$%2").arg(TitleRow).arg(TitleRow + 1));
+}
+
 // Printing: A4 across; the member table's two heading rows atop every page; the rank matrix and the chart each
 // from a new page. A sheet prints at one scale: it fits the member table and the chart to the page's width, and the
 // matrix and the chart each to one page's height. A scale rather than fitting to pages: the spreadsheet program
 // ignores manual page breaks while it fits a sheet to pages.
-void setUpPrinting(ExcelWorksheet& sheet, int n, int tableLastColumn, ExcelPicture& picture)
+void setUpPrinting(ExcelWorksheet& sheet, int n, int tableLastColumn, std::optional<ExcelPicture>& picture)
 {
     const auto cell = [&sheet](int row, int column) { return sheet.Cells().Item(row, column); };
     ExcelPageSetup page = sheet.PageSetup();
@@ -190,9 +266,11 @@ void setUpPrinting(ExcelWorksheet& sheet, int n, int tableLastColumn, ExcelPictu
     const double matrixWidth = sheet.Range(cell(1, 1), cell(1, n + 2)).Width();
     const double matrixHeight = sheet.Range(cell(n + 13, 1), cell(2 * n + 14, 1)).Height();
     double chartWidth = sheet.Range(cell(1, 1), cell(1, 1)).Width();
-    chartWidth += picture.Width();
+    if (picture)
+        chartWidth += picture->Width();
     double chartHeight = sheet.Range(cell(2 * n + 16, 1), cell(2 * n + 16, 1)).Height();
-    chartHeight += picture.Height();
+    if (picture)
+        chartHeight += picture->Height();
     // The member table and the chart set the scale; the matrix is fitted to its page as long as the scale stays
     // readable, and a larger one prints over several pages at that scale.
     const double readable = std::min({1.0, width / std::max(tableWidth, chartWidth), height / chartHeight});
@@ -218,11 +296,6 @@ QString templatePath(const QString& programFolder)
     return QDir(programFolder).filePath(TemplateName);
 }
 
-QString pictureFolder()
-{
-    return QDir::tempPath();
-}
-
 MemberColumns memberColumns(bool nameShown, bool expertShown)
 {
     MemberColumns columns;
@@ -241,9 +314,9 @@ MemberColumns memberColumns(bool nameShown, bool expertShown)
     return columns;
 }
 
-void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& pictureFolder, const Source& source)
+void run(ExcelApplication& ToExcel, const QString& templatePath, const Source& source)
 {
-    const int n = source.resultTable->recordCount();
+    const int n = source.result->size();
     ToExcel.Connect();
     const ShowAndRelease finish(ToExcel);
 
@@ -262,14 +335,14 @@ void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& 
         warning.Font().setBold(true);
         warning.Font().setColorIndex(Excel::DarkRed);
     }
-    if (source.raterCount >= 0) {
+    if (source.writeRaterCount) {
         // Under the template's labels and in their look: what the view's figures rest on.
         ExcelRange label = sheet.Range(QStringLiteral("A9"), QStringLiteral("A9"));
         label.setValue(QStringLiteral("Оценщиков:"));
         label.Font().setBold(true);
         label.setHorizontalAlignment(Excel::xlRight);
         ExcelRange count = sheet.Range(QStringLiteral("B9"), QStringLiteral("B9"));
-        count.setValue(QString::number(source.raterCount));
+        count.setValue(QString::number(source.result->raterCount));
         count.Font().setBold(true);
         count.Font().setColorIndex(Excel::DarkBlue);
         count.setHorizontalAlignment(Excel::xlLeft);
@@ -278,9 +351,10 @@ void run(ExcelApplication& ToExcel, const QString& templatePath, const QString& 
     ToExcel.Run(QStringLiteral("CreateTable"), n, source.nameShown ? 0 : 1, source.isShowExpert);
     writeMemberTable(sheet, source);
     writeMatrix(sheet, source, n);
-    ExcelPicture chart = insertChart(sheet, source, pictureFolder, n);
+    std::optional<ExcelPicture> chart = insertChart(sheet, source, n);
     // The moral score's field is four columns wide.
     setUpPrinting(sheet, n, memberColumns(source.nameShown, source.isShowExpert == 1).ballM + 3, chart);
+    writeConsistency(ToExcel, source);
 }
 
 } // namespace ExcelExport

@@ -64,49 +64,26 @@ QVector<int> competitionRanks(const QVector<std::optional<double>>& descendingSc
     return ranks;
 }
 
-namespace {
-
-// The ranks of one criterion by row. The walk follows the descending index on the score (ties in the order of
-// appending, no score last), taken from the rows in memory rather than by reading the table again in that order: a
-// member view ranks one table per rater.
-QVector<QVariant> ranksOn(const MemTable& table, const QString& scoreField)
+QVector<int> ranksOf(const QVector<std::optional<double>>& scores)
 {
-    const int scoreColumn = table.fieldIndex(scoreField);
-    const int keyColumn = table.fieldIndex(MemTable::RowKey);
-    const int count = table.recordCount();
+    const int count = int(scores.size());
     QVector<int> order(count);
-    QVector<std::optional<double>> scores(count);
-    QVector<qint64> keys(count);
-    for (int row = 0; row < count; ++row) {
-        order[row] = row;
-        const QVariant score = table.valueAt(row, scoreColumn);
-        scores[row] = score.isNull() ? std::nullopt : std::optional<double>(score.toDouble());
-        keys[row] = table.valueAt(row, keyColumn).toLongLong();
-    }
+    for (int k = 0; k < count; ++k)
+        order[k] = k;
+    // Descending, no score last; equal scores share a rank, so their order among themselves does not matter.
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         if (scores[a].has_value() != scores[b].has_value())
             return scores[a].has_value();
-        if (scores[a] && *scores[a] != *scores[b])
-            return *scores[a] > *scores[b];
-        return keys[a] < keys[b];
+        return scores[a] && *scores[a] > *scores[b];
     });
     QVector<std::optional<double>> descending(count);
     for (int k = 0; k < count; ++k)
         descending[k] = scores[order[k]];
     const QVector<int> ranks = competitionRanks(descending);
-    QVector<QVariant> byRow(count);
+    QVector<int> byPosition(count);
     for (int k = 0; k < count; ++k)
-        byRow[order[k]] = ranks[k];
-    return byRow;
-}
-
-} // namespace
-
-void rankTable(MemTable& table)
-{
-    // Both criteria are worked out first and written together: one write per row instead of two.
-    table.setColumns({table.fieldIndex(QStringLiteral("Rang_C")), table.fieldIndex(QStringLiteral("Rang_M"))},
-                     {ranksOn(table, QStringLiteral("Ball_C")), ranksOn(table, QStringLiteral("Ball_M"))});
+        byPosition[order[k]] = ranks[k];
+    return byPosition;
 }
 
 DamagedRows findDamagedRows(Database& db, qint64 groupId)
@@ -169,212 +146,278 @@ QString scoreText(double score, const QLocale& locale)
 
 } // namespace ResultViews
 
+namespace ResultViews {
+
+QVector<Member> listedMembers(Dataset& menQuery)
+{
+    QVector<Member> members;
+    {
+        const WalkGuard walk(menQuery);
+        members.reserve(menQuery.recordCount());
+        for (menQuery.first(); !menQuery.eof(); menQuery.next()) {
+            Member member;
+            member.menId = menQuery.asInteger(QStringLiteral("Men_ID"));
+            member.number = menQuery.asInteger(QStringLiteral("NumberInList"));
+            member.fio = menQuery.asString(QStringLiteral("FIO"));
+            member.isMember = menQuery.asBoolean(QStringLiteral("IsMember"));
+            member.isExpert = menQuery.asBoolean(QStringLiteral("IsExpert"));
+            member.isMemberN = menQuery.asInteger(QStringLiteral("IsMemberN"));
+            member.isExpertN = menQuery.asInteger(QStringLiteral("IsExpertN"));
+            members.append(member);
+        }
+    }
+    return members;
+}
+
+bool ViewResult::cellOf(qint64 rangC, qint64 rangM, int n, int& col, int& row)
+{
+    if (rangC < 1 || rangC > n || rangM < 1 || rangM > n)
+        return false;
+    col = int(n - rangC + 1);
+    row = int(n - rangM + 1);
+    return true;
+}
+
+void ViewResult::index()
+{
+    m_rowOf.clear();
+    m_cells.clear();
+    for (int k = 0; k < size(); ++k) {
+        m_rowOf.insert(members.at(k).menId, k);
+        const MemberResult& r = rows.at(k);
+        int col = 0;
+        int row = 0;
+        if (cellOf(r.rangC, r.rangM, size(), col, row))
+            m_cells[cellKey(col, row)].append(k);
+    }
+}
+
+QString ViewResult::cellText(int col, int row) const
+{
+    const int n = size();
+    if (col < 0 || row < 0 || col > n || row > n || (col == 0 && row == 0))
+        return {};
+    if (col == 0)
+        return QString::number(n - row + 1);
+    if (row == 0)
+        return QString::number(n - col + 1);
+    QStringList numbers;
+    for (int k : standing(col, row))
+        numbers << QString::number(members.at(k).number);
+    return numbers.join(QStringLiteral(", "));
+}
+
+QStringList ViewResult::cellNames(int col, int row) const
+{
+    QStringList names;
+    for (int k : standing(col, row))
+        names << QString::number(members.at(k).number) + QStringLiteral(" — ") + members.at(k).fio;
+    return names;
+}
+
+namespace {
+
+std::optional<double> scoreOf(const QVariant& value)
+{
+    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+}
+
+// Views 0 to 2: one statement gives each scored member his two scores; everyone ranks on them, the unscored with
+// their zero.
+void groupView(Database& db, qint64 groupId, int view, qint64 menId, ViewResult& result)
+{
+    const QString& sql = view == GroupView ? AllRatersSql : view == ExpertsView ? ExpertRatersSql : OneRaterSql;
+    Statement statement(db, sql);
+    statement.bind(QStringLiteral("Group_ID"), groupId);
+    if (view == ParticipantView)
+        statement.bind(QStringLiteral("Men_ID"), menId);
+    const QLocale locale;
+    bool any = false;
+    while (statement.step()) {
+        any = true;
+        // People no longer in the group have no row.
+        const int k = result.rowOf(statement.value(0).toLongLong());
+        if (k < 0)
+            continue;
+        MemberResult& row = result.rows[k];
+        row.scored = true;
+        row.ballC = statement.value(1).toDouble();
+        row.ballM = statement.value(2).toDouble();
+        row.ballCText = scoreText(row.ballC, locale);
+        row.ballMText = scoreText(row.ballM, locale);
+    }
+    QVector<std::optional<double>> c(result.size());
+    QVector<std::optional<double>> m(result.size());
+    for (int k = 0; k < result.size(); ++k) {
+        c[k] = result.rows.at(k).ballC;
+        m[k] = result.rows.at(k).ballM;
+    }
+    const QVector<int> rangC = ranksOf(c);
+    const QVector<int> rangM = ranksOf(m);
+    for (int k = 0; k < result.size(); ++k) {
+        result.rows[k].rangC = rangC.at(k);
+        result.rows[k].rangM = rangM.at(k);
+    }
+    if (view == ParticipantView)
+        result.raterCount = any ? 1 : 0;
+    else
+        result.raterCount = int(db.scalar(view == ExpertsView ? ExpertRatersCountSql : AllRatersCountSql,
+                                          {{QStringLiteral("Group_ID"), groupId}})
+                                    .toLongLong());
+}
+
+// The place a rater gave a member on one criterion: 1 + the number of strictly higher scores in his sheet; 0 when
+// the member has no score there.
+struct SheetPlace
+{
+    std::optional<double> own;
+    int higher = 0;
+};
+
+// Views 3 and 4: each participant's sheet (each participant expert's for view 4) is read once; the place he gave
+// the selected member is counted in it.
+void memberView(Database& db, qint64 groupId, int view, qint64 menId, ViewResult& result)
+{
+    Statement sheet(db, OneRaterSql);
+    for (int k = 0; k < result.size(); ++k) {
+        const Member& rater = result.members.at(k);
+        if (!rater.isMember || (view == ExpertsOnMemberView && !rater.isExpert))
+            continue;
+        sheet.reset();
+        sheet.clearBindings();
+        sheet.bind(QStringLiteral("Group_ID"), groupId);
+        sheet.bind(QStringLiteral("Men_ID"), rater.menId);
+        // The selected member's first row counts, as the rows come; the scores of all rows, before or after it, are
+        // compared with it.
+        struct Row
+        {
+            std::optional<double> c;
+            std::optional<double> m;
+        };
+        QVector<Row> rows;
+        int own = -1;
+        while (sheet.step()) {
+            if (own < 0 && sheet.value(0).toLongLong() == menId)
+                own = int(rows.size());
+            rows.append({scoreOf(sheet.value(1)), scoreOf(sheet.value(2))});
+        }
+        if (rows.isEmpty())
+            continue;
+        ++result.raterCount;
+        if (own < 0)
+            continue;
+        const Row selected = rows.at(own);
+        int higherC = 0;
+        int higherM = 0;
+        for (const Row& row : rows) {
+            higherC += selected.c && row.c && *row.c > *selected.c;
+            higherM += selected.m && row.m && *row.m > *selected.m;
+        }
+        result.rows[k].rangC = selected.c ? 1 + higherC : 0;
+        result.rows[k].rangM = selected.m ? 1 + higherM : 0;
+    }
+}
+
+} // namespace
+
+ViewResult computeView(Database& db, qint64 groupId, const QVector<Member>& members, int view, qint64 menId)
+{
+    ViewResult result;
+    result.view = view;
+    result.menId = menId;
+    result.members = members;
+    std::stable_sort(result.members.begin(), result.members.end(),
+                     [](const Member& a, const Member& b) { return a.number < b.number; });
+    result.rows.resize(members.size());
+    result.index();
+    result.title = title(view);
+    const int selected = result.rowOf(menId);
+    if (view >= ParticipantView)
+        result.title += QLatin1Char(' ') + (selected >= 0 ? result.members.at(selected).fio : QString());
+    if (isMemberView(view))
+        memberView(db, groupId, view, menId, result);
+    else
+        groupView(db, groupId, view, menId, result);
+    result.index();
+    return result;
+}
+
+} // namespace ResultViews
+
 namespace {
 
 using F = MemTable::FieldType;
 
 const QString IdMen = QStringLiteral("ID_Men");
-const QString RangC = QStringLiteral("Rang_C");
-const QString RangM = QStringLiteral("Rang_M");
-const QString BallC = QStringLiteral("Ball_C");
-const QString BallM = QStringLiteral("Ball_M");
-const QString BallCstr = QStringLiteral("Ball_Cstr");
-const QString BallMstr = QStringLiteral("Ball_Mstr");
 
 QVector<MemTable::Index> scoreIndexes()
 {
-    return {{ResultTables::IndexBallC, BallC, true},
-            {ResultTables::IndexBallM, BallM, true},
+    return {{ResultTables::IndexBallC, QStringLiteral("Ball_C"), true},
+            {ResultTables::IndexBallM, QStringLiteral("Ball_M"), true},
             {ResultTables::IndexNumb, QStringLiteral("NumberInList"), false}};
 }
 
 } // namespace
 
-ResultTables::ResultTables(Database& db, Dataset& resultQuery, qint64 groupId)
-    : m_db(db), m_resultQuery(resultQuery), m_groupId(groupId), Res_Table(db, QStringLiteral("Res_Table"),
-                                                                          {{IdMen, F::Integer},
-                                                                           {QStringLiteral("IsExpertN"), F::Integer},
-                                                                           {QStringLiteral("IsMemberN"), F::Integer},
-                                                                           {QStringLiteral("NumberInList"), F::Integer},
-                                                                           {QStringLiteral("FIO"), F::Text},
-                                                                           {QStringLiteral("IsMember"), F::Boolean},
-                                                                           {QStringLiteral("IsExpert"), F::Boolean},
-                                                                           {RangC, F::Integer},
-                                                                           {RangM, F::Integer},
-                                                                           {BallC, F::Float},
-                                                                           {BallM, F::Float},
-                                                                           {BallCstr, F::Text},
-                                                                           {BallMstr, F::Text}},
-                                                                          scoreIndexes()),
-      Tmp_Table(db, QStringLiteral("Tmp_Table"),
+ResultTables::ResultTables(Database& db)
+    : m_db(db), Res_Table(db, QStringLiteral("Res_Table"),
                 {{IdMen, F::Integer},
+                 {QStringLiteral("IsExpertN"), F::Integer},
+                 {QStringLiteral("IsMemberN"), F::Integer},
                  {QStringLiteral("NumberInList"), F::Integer},
-                 {RangC, F::Integer},
-                 {RangM, F::Integer},
-                 {BallC, F::Float},
-                 {BallM, F::Float}},
+                 {QStringLiteral("FIO"), F::Text},
+                 {QStringLiteral("IsMember"), F::Boolean},
+                 {QStringLiteral("IsExpert"), F::Boolean},
+                 {QStringLiteral("Rang_C"), F::Integer},
+                 {QStringLiteral("Rang_M"), F::Integer},
+                 {QStringLiteral("Ball_C"), F::Float},
+                 {QStringLiteral("Ball_M"), F::Float},
+                 {QStringLiteral("Ball_Cstr"), F::Text},
+                 {QStringLiteral("Ball_Mstr"), F::Text}},
                 scoreIndexes())
 {
 }
 
-void ResultTables::FillResTable(Dataset& menQuery)
+void ResultTables::FillResTable(const QVector<ResultViews::Member>& members)
 {
     Res_Table.create();
     QVector<QVector<QVariant>> rows;
-    {
-        const WalkGuard walk(menQuery);
-        rows.reserve(menQuery.recordCount());
-        for (menQuery.first(); !menQuery.eof(); menQuery.next()) {
-            rows.append(
-                {menQuery.value(QStringLiteral("Men_ID")), menQuery.asString(QStringLiteral("FIO")),
-                 menQuery.asInteger(QStringLiteral("IsExpertN")), menQuery.asBoolean(QStringLiteral("IsExpert")),
-                 menQuery.asInteger(QStringLiteral("IsMemberN")), menQuery.asBoolean(QStringLiteral("IsMember")),
-                 menQuery.asInteger(QStringLiteral("NumberInList")), 0.0, 0.0, QStringLiteral("0"),
-                 QStringLiteral("0")});
-        }
+    rows.reserve(members.size());
+    for (const ResultViews::Member& m : members) {
+        rows.append({m.menId, m.fio, m.isExpertN, m.isExpert, m.isMemberN, m.isMember, m.number, 0, 0, 0.0, 0.0,
+                     QStringLiteral("0"), QStringLiteral("0")});
     }
     Res_Table.appendRows({IdMen, QStringLiteral("FIO"), QStringLiteral("IsExpertN"), QStringLiteral("IsExpert"),
                           QStringLiteral("IsMemberN"), QStringLiteral("IsMember"), QStringLiteral("NumberInList"),
-                          BallC, BallM, BallCstr, BallMstr},
+                          QStringLiteral("Rang_C"), QStringLiteral("Rang_M"), QStringLiteral("Ball_C"),
+                          QStringLiteral("Ball_M"), QStringLiteral("Ball_Cstr"), QStringLiteral("Ball_Mstr")},
                          rows);
     Res_Table.first();
+    Res_Table.setIndexName(IndexNumb);
 }
 
-void ResultTables::ClearResults()
+void ResultTables::show(const ResultViews::ViewResult& result)
 {
-    m_raterCount = 0;
-    m_scored.clear();
     const WalkGuard still(Res_Table);
-    Res_Table.setInAllRows({{RangC, 0},
-                            {RangM, 0},
-                            {BallC, 0.0},
-                            {BallM, 0.0},
-                            {BallCstr, QStringLiteral("0")},
-                            {BallMstr, QStringLiteral("0")}});
-}
-
-void ResultTables::prepareGroupView(int view, qint64 menId)
-{
-    m_resultQuery.close();
-    m_resultQuery.clearParams();
-    m_view = view;
-    switch (view) {
-    case ResultViews::GroupView:
-        m_resultQuery.setSql(ResultViews::AllRatersSql);
-        break;
-    case ResultViews::ExpertsView:
-        m_resultQuery.setSql(ResultViews::ExpertRatersSql);
-        break;
-    case ResultViews::ParticipantView:
-        m_resultQuery.setSql(ResultViews::OneRaterSql);
-        m_resultQuery.setParam(QStringLiteral("Men_ID"), menId);
-        break;
-    default:
-        throw StoreError(QStringLiteral("No statement for view %1").arg(view));
-    }
-    m_resultQuery.setParam(QStringLiteral("Group_ID"), m_groupId);
-}
-
-void ResultTables::CalcGroupView()
-{
     const WriteBatch batch(m_db);
-    m_resultQuery.open();
-    copyScores();
-    ResultViews::rankTable(Res_Table);
-    if (m_view == ResultViews::ParticipantView)
-        m_raterCount = m_resultQuery.isEmpty() ? 0 : 1;
-    else
-        m_raterCount = int(m_db.scalar(m_view == ResultViews::ExpertsView ? ResultViews::ExpertRatersCountSql
-                                                                          : ResultViews::AllRatersCountSql,
-                                       {{QStringLiteral("Group_ID"), m_groupId}})
-                               .toLongLong());
-}
-
-void ResultTables::copyScores()
-{
-    // Rows of the table by member, in its present order; the writes below do not reorder it.
-    QHash<qint64, int> rowOf;
+    const QStringList fields{QStringLiteral("Rang_C"), QStringLiteral("Rang_M"), QStringLiteral("Ball_C"),
+                             QStringLiteral("Ball_M"), QStringLiteral("Ball_Cstr"), QStringLiteral("Ball_Mstr")};
+    QVector<int> columns;
+    for (const QString& field : fields)
+        columns << Res_Table.fieldIndex(field);
+    const int count = Res_Table.recordCount();
+    QVector<QVector<QVariant>> values(columns.size(), QVector<QVariant>(count));
     const int idColumn = Res_Table.fieldIndex(IdMen);
-    for (int row = 0; row < Res_Table.recordCount(); ++row)
-        rowOf.insert(Res_Table.valueAt(row, idColumn).toLongLong(), row);
-    // Members without a result row keep what ClearResults left; all four fields are written together, row by row.
-    const QVector<int> columns{Res_Table.fieldIndex(BallCstr), Res_Table.fieldIndex(BallMstr),
-                               Res_Table.fieldIndex(BallC), Res_Table.fieldIndex(BallM)};
-    QVector<QVector<QVariant>> values(columns.size(), QVector<QVariant>(Res_Table.recordCount()));
-    for (int k = 0; k < columns.size(); ++k)
-        for (int row = 0; row < Res_Table.recordCount(); ++row)
-            values[k][row] = Res_Table.valueAt(row, columns.at(k));
-    const QLocale locale;
-    for (m_resultQuery.first(); !m_resultQuery.eof(); m_resultQuery.next()) {
-        // People no longer in the group have no row.
-        const auto found = rowOf.constFind(m_resultQuery.asInteger(IdMen));
-        if (found == rowOf.constEnd())
-            continue;
-        m_scored.insert(found.key());
-        const double c = m_resultQuery.asFloat(QStringLiteral("B_C"));
-        const double m = m_resultQuery.asFloat(QStringLiteral("B_M"));
-        values[0][*found] = ResultViews::scoreText(c, locale);
-        values[1][*found] = ResultViews::scoreText(m, locale);
-        values[2][*found] = c;
-        values[3][*found] = m;
+    // All six fields are written together, row by row, in the table's present order.
+    for (int row = 0; row < count; ++row) {
+        const int k = result.rowOf(Res_Table.valueAt(row, idColumn).toLongLong());
+        const ResultViews::MemberResult r = k >= 0 ? result.rows.at(k) : ResultViews::MemberResult();
+        values[0][row] = r.rangC;
+        values[1][row] = r.rangM;
+        values[2][row] = r.ballC;
+        values[3][row] = r.ballM;
+        values[4][row] = r.ballCText;
+        values[5][row] = r.ballMText;
     }
     Res_Table.setColumns(columns, values);
-}
-
-void ResultTables::CalcMemberView(qint64 menId, int view)
-{
-    m_view = view;
-    Tmp_Table.create();
-    const DropOnExit dropTmp(Tmp_Table);
-    const WriteBatch batch(m_db);
-    const int idColumn = Res_Table.fieldIndex(IdMen);
-    const int memberColumn = Res_Table.fieldIndex(QStringLiteral("IsMember"));
-    const int expertColumn = Res_Table.fieldIndex(QStringLiteral("IsExpert"));
-    const int rangCColumn = Res_Table.fieldIndex(RangC);
-    const int rangMColumn = Res_Table.fieldIndex(RangM);
-    const QStringList tmpFields{IdMen, BallC, BallM};
-
-    for (int row = 0; row < Res_Table.recordCount(); ++row) {
-        m_resultQuery.close();
-        Tmp_Table.emptyTable();
-        if (!Res_Table.valueAt(row, memberColumn).toBool()) {
-            Res_Table.setValueAt(row, rangCColumn, 0);
-            Res_Table.setValueAt(row, rangMColumn, 0);
-            continue;
-        }
-        if (view == ResultViews::ExpertsOnMemberView && !Res_Table.valueAt(row, expertColumn).toBool())
-            continue;
-        m_resultQuery.setSql(ResultViews::OneRaterSql);
-        m_resultQuery.clearParams();
-        m_resultQuery.setParam(QStringLiteral("Group_ID"), m_groupId);
-        m_resultQuery.setParam(QStringLiteral("Men_ID"), Res_Table.valueAt(row, idColumn));
-        m_resultQuery.open();
-        if (m_resultQuery.isEmpty())
-            continue;
-        ++m_raterCount;
-        QVector<QVector<QVariant>> scores;
-        scores.reserve(m_resultQuery.recordCount());
-        for (m_resultQuery.first(); !m_resultQuery.eof(); m_resultQuery.next()) {
-            scores.append({m_resultQuery.value(IdMen), m_resultQuery.value(QStringLiteral("B_C")),
-                           m_resultQuery.value(QStringLiteral("B_M"))});
-        }
-        Tmp_Table.appendRows(tmpFields, scores);
-        ResultViews::rankTable(Tmp_Table);
-        if (Tmp_Table.locate(IdMen, menId)) {
-            Res_Table.setValueAt(row, rangCColumn, Tmp_Table.asInteger(RangC));
-            Res_Table.setValueAt(row, rangMColumn, Tmp_Table.asInteger(RangM));
-        }
-    }
-}
-
-void ResultTables::computeView(int view, qint64 menId)
-{
-    ClearResults();
-    if (ResultViews::isMemberView(view)) {
-        CalcMemberView(menId, view);
-    } else {
-        prepareGroupView(view, menId);
-        CalcGroupView();
-    }
-    Res_Table.setIndexName(IndexNumb);
 }

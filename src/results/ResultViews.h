@@ -2,13 +2,18 @@
 
 #include "store/MemTable.h"
 
+#include <QHash>
+
 #include <QLocale>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
+
+struct GroupConsistency;
 
 // The five result views of a group. Each turns the group's score rows of TEST into one score pair and one rank pair
 // per member, in the in-memory table Res_Table:
@@ -54,10 +59,8 @@ extern const QString ExpertRatersCountSql;
 // the first of them and the next different score gets its position: 5, 5, 3 rank 1, 1, 3. The comparison is on the
 // unrounded values, so two averages shown alike may rank apart.
 QVector<int> competitionRanks(const QVector<std::optional<double>>& descendingScores);
-
-// Ranks every row of a result table on Ball_C into Rang_C, then on Ball_M into Rang_M, each walked in the order of
-// its descending index (Index_BallC, Index_BallM); a row without a score (NULL) ranks 0.
-void rankTable(MemTable& table);
+// The same ranks for scores in any order, by position: 1 + the number of strictly higher scores; no score ranks 0.
+QVector<int> ranksOf(const QVector<std::optional<double>>& scores);
 
 // Score rows of a group that no pass or manual entry can produce: a score that is not a whole number from 0 to
 // 2(n − 1) for the group's n members (NULL or text included), two rows for one rater and member, or a row of a rater
@@ -78,7 +81,79 @@ QString scoreText(double score, const QLocale& locale = QLocale());
 
 } // namespace ResultViews
 
-// The tables of one results window and the computation of its views.
+namespace ResultViews {
+
+// A member of the group as the results list him.
+struct Member
+{
+    qint64 menId = 0;
+    qint64 number = 0; // NumberInList
+    QString fio;
+    bool isMember = false;
+    bool isExpert = false;
+    qint64 isMemberN = 0;
+    qint64 isExpertN = 0;
+};
+// The members of a member list (the main window's Men_Query, walked without moving its selection), in its order.
+QVector<Member> listedMembers(Dataset& menQuery);
+
+// What a view gives one member. A member that no rater of a group view scored keeps the zero score, shown "0", and
+// ranks with it; the member views leave the scores at zero and give ranks only.
+struct MemberResult
+{
+    int rangC = 0;
+    int rangM = 0;
+    double ballC = 0;
+    double ballM = 0;
+    QString ballCText = QStringLiteral("0");
+    QString ballMText = QStringLiteral("0");
+    bool scored = false; // a rater of a group view scored him
+};
+
+// One view of a group, complete: every member's ranks and scores, the raters it read, the rank matrix and the
+// consistency of the group's raters. The results window shows it, the export writes it.
+class ViewResult
+{
+public:
+    int view = -1;
+    qint64 menId = 0; // the selected member of views 2 to 4
+    QString title;    // the view's title line, with the selected member's name where the view has one
+    QVector<Member> members;    // in the order of their numbers; members with one number in the list's order
+    QVector<MemberResult> rows; // by member
+    int raterCount = 0;         // how many raters' sheets the view read
+    std::shared_ptr<const GroupConsistency> consistency;
+
+    int size() const { return int(members.size()); }
+    int rowOf(qint64 menId) const { return m_rowOf.value(menId, -1); }
+
+    // The rank matrix is (n + 1) × (n + 1): column 0 and row 0 hold the ranks n … 1, the best on both criteria sits
+    // at the bottom right. The cell of a pair of ranks; false when they fall outside the matrix (a rater's ranks can
+    // reach past it when he also rated people who have since left the group).
+    static bool cellOf(qint64 rangC, qint64 rangM, int n, int& col, int& row);
+    // The members standing on a cell, as rows, in the order of their numbers.
+    QVector<int> standing(int col, int row) const { return m_cells.value(cellKey(col, row)); }
+    // A cell as shown: the rank titles in the fixed row and column, the numbers of the members standing on it.
+    QString cellText(int col, int row) const;
+    // "number — name" of each member on the cell.
+    QStringList cellNames(int col, int row) const;
+
+    // Done by computeView once the rows are set.
+    void index();
+
+private:
+    int cellKey(int col, int row) const { return col * (size() + 1) + row; }
+
+    QHash<qint64, int> m_rowOf;
+    QHash<int, QVector<int>> m_cells;
+};
+
+// Computes a view of the group for its `members` (listedMembers); `menId` is the selected member of views 2 to 4.
+// For view 2 the caller has checked that he is a participant.
+ViewResult computeView(Database& db, qint64 groupId, const QVector<Member>& members, int view, qint64 menId);
+
+} // namespace ResultViews
+
+// The table a results window shows a view's rows in: one row per member, ordered by number unless the user sorts it.
 class ResultTables
 {
 public:
@@ -86,42 +161,18 @@ public:
     static inline const QString IndexBallM = QStringLiteral("Index_BallM");
     static inline const QString IndexNumb = QStringLiteral("Index_Numb");
 
-    // `resultQuery` is the data module's free query that the views run their statements in.
-    ResultTables(Database& db, Dataset& resultQuery, qint64 groupId);
+    explicit ResultTables(Database& db);
 
     MemTable& resTable() { return Res_Table; }
     const MemTable& resTable() const { return Res_Table; }
-    MemTable& tmpTable() { return Tmp_Table; }
 
-    // Makes Res_Table with one row per member listed by `menQuery` (the main window's member list, walked without
-    // moving its selection) and zero scores. The first row is current.
-    void FillResTable(Dataset& menQuery);
-    // Zero ranks and scores in every row; the current row stays.
-    void ClearResults();
-    // Sets the statement of a group view (0 to 2) into the result query; `menId` is the rater of view 2.
-    void prepareGroupView(int view, qint64 menId);
-    // Views 0 to 2: runs the prepared statement, writes the scores of the members it finds and ranks everyone.
-    void CalcGroupView();
-    // Views 3 and 4: the rank each participant (each participant expert for view 4) gave member `menId`.
-    void CalcMemberView(qint64 menId, int view);
-    // Computes a view from scratch into Res_Table (ClearResults, then the view), leaving it ordered by
-    // NumberInList. For a group view 2 the caller has checked that `menId` is a participant.
-    void computeView(int view, qint64 menId);
-
-    // What the last view was made of: how many raters' sheets it read, and which members a rater of a group view
-    // (0 to 2) scored; the others show the view's zero without any judgement behind it.
-    int raterCount() const { return m_raterCount; }
-    bool isScored(qint64 menId) const { return m_scored.contains(menId); }
+    // Makes Res_Table with one row per member and zero scores, ordered by number; the list's first member is
+    // current.
+    void FillResTable(const QVector<ResultViews::Member>& members);
+    // Writes a view's ranks and scores into the rows of its members; the current row stays.
+    void show(const ResultViews::ViewResult& result);
 
 private:
-    void copyScores();
-
     Database& m_db;
-    Dataset& m_resultQuery;
-    qint64 m_groupId;
     MemTable Res_Table;
-    MemTable Tmp_Table;
-    int m_view = -1;
-    int m_raterCount = 0;
-    QSet<qint64> m_scored;
 };

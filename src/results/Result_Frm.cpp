@@ -75,6 +75,40 @@ int textTop(const QPainter& painter, const QRect& rect)
     return rect.top() + qMax(0, (rect.height() - painter.fontMetrics().height()) / 2);
 }
 
+const QString ConsNumberIndex = QStringLiteral("Index_Numb");
+// The fields of the consistency page's rows: the rater, then his row's texts.
+const char* const ConsistencyFields[] = {"NumberInList", "FIO", "D_C", "Zeta_C", "P_C",
+                                         "D_M",          "Zeta_M", "P_M", "Mark"};
+// The marked answers stand out on an amber ground, whose text the grid writes black or white as reads best.
+const QColor LikeRandomBackground(0xFF, 0xC8, 0x70);
+
+QVector<MemTable::Field> consistencyFields()
+{
+    using F = MemTable::FieldType;
+    QVector<MemTable::Field> fields{{QStringLiteral("ID_Men"), F::Integer}, {QStringLiteral("LikeRandom"), F::Integer}};
+    for (const char* name : ConsistencyFields)
+        fields.append({QString::fromLatin1(name), qstrcmp(name, "NumberInList") == 0 ? F::Integer : F::Text});
+    return fields;
+}
+
+QVector<GridColumn> consistencyColumns()
+{
+    const QStringList titles = ResultViews::ConsistencyText::columnTitles();
+    QVector<GridColumn> columns;
+    const int widths[] = {22, 137, 34, 40, 44, 34, 40, 44, 120};
+    for (int k = 0; k < titles.size(); ++k) {
+        GridColumn column{QString::fromLatin1(ConsistencyFields[k]), titles.at(k), widths[k], Qt::AlignCenter};
+        columns.append(column);
+    }
+    GridColumn& name = columns[ResultViews::ConsistencyText::Name];
+    name.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    name.stretch = true;
+    name.widthSample = QStringLiteral("Константинопольская Александра");
+    columns[ResultViews::ConsistencyText::Mark].alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    columns[ResultViews::ConsistencyText::Mark].widthSample = ResultViews::ConsistencyText::LikeRandom;
+    return columns;
+}
+
 void setNavy(QWidget* label)
 {
     QPalette palette = label->palette();
@@ -86,7 +120,10 @@ void setNavy(QWidget* label)
 
 TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     : QDialog(parent), ui(new Ui::TResult_Form),
-      m_tables(Main_DataModule->Main_Database, Main_DataModule->Result_Query, groupId), FGroup_ID(groupId)
+      m_tables(Main_DataModule->Main_Database),
+      Cons_Table(Main_DataModule->Main_Database, QStringLiteral("Cons_Table"), consistencyFields(),
+                 {{ConsNumberIndex, QStringLiteral("NumberInList"), false}}),
+      FGroup_ID(groupId)
 {
     ui->setupUi(this);
     DialogFrame::apply(this);
@@ -127,8 +164,8 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
         MemTable& table = m_tables.resTable();
         if (FTypeResult < 0 || ResultViews::isMemberView(FTypeResult) || row < 0 || row >= table.recordCount())
             return QString();
-        const qint64 id = table.valueAt(row, table.fieldIndex(QStringLiteral("ID_Men"))).toLongLong();
-        return m_tables.isScored(id) ? QString() : QStringLiteral("Нет оценок в этом взгляде");
+        const int k = m_result.rowOf(table.valueAt(row, table.fieldIndex(QStringLiteral("ID_Men"))).toLongLong());
+        return k >= 0 && m_result.rows.at(k).scored ? QString() : QStringLiteral("Нет оценок в этом взгляде");
     });
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
@@ -140,6 +177,7 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
 
     connect(&m_tables.resTable(), &Dataset::changed, this,
             [this] { ErrorDisplay::run(this, [this] { Result_DataSourceDataChange(); }); });
+    setUpConsistencyPage();
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint& pos) { PopupMenu1->exec(grid->viewport()->mapToGlobal(pos)); });
     ErrorDisplay::connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &TResult_Form::Exit_ActionExecute);
@@ -149,8 +187,9 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
 
 TResult_Form::~TResult_Form()
 {
-    // The grid reads the table until it is gone; the table, a member, would otherwise go first.
+    // The grids read their tables until they are gone; the tables, members, would otherwise go first.
     delete ui->Result_Grid;
+    delete ui->Consistency_Grid;
 }
 
 void TResult_Form::createToolBar()
@@ -244,6 +283,11 @@ QString TResult_Form::dateText() const
     return ui->Date_Label->text();
 }
 
+DataGrid* TResult_Form::consistencyGrid() const
+{
+    return ui->Consistency_Grid;
+}
+
 DataGrid* TResult_Form::resultGrid() const
 {
     return ui->Result_Grid;
@@ -275,7 +319,8 @@ void TResult_Form::ReadSettings()
 
 void TResult_Form::FillResTable()
 {
-    m_tables.FillResTable(Main_DataModule->Men_Query);
+    m_members = ResultViews::listedMembers(Main_DataModule->Men_Query);
+    m_tables.FillResTable(m_members);
 }
 
 void TResult_Form::SetRangGridTitles()
@@ -292,32 +337,21 @@ void TResult_Form::SetRangGridTitles()
 
 void TResult_Form::ShowView(int Index)
 {
-    Dataset& query = Main_DataModule->Result_Query;
-    query.close();
     MemTable& table = m_tables.resTable();
     const qint64 selected = table.asInteger(QStringLiteral("ID_Men"));
     if (ResultViews::needsParticipant(Index) && !table.asBoolean(QStringLiteral("IsMember"))) {
         Messages::notice(this, QStringLiteral("Этот человек в тестировании не участвовал!"));
         return;
     }
-    if (!ResultViews::isMemberView(Index))
-        m_tables.prepareGroupView(Index, selected);
-    QString title = ResultViews::title(Index);
-    if (Index >= ResultViews::ParticipantView)
-        title += QLatin1Char(' ') + table.asString(QStringLiteral("FIO"));
-    ui->TypeResult_Label->setText(title);
-
+    m_result = ResultViews::computeView(Main_DataModule->Main_Database, FGroup_ID, m_members, Index, selected);
+    m_result.consistency = m_consistency;
+    ui->TypeResult_Label->setText(m_result.title);
     {
         // The busy flag is cleared last, after the table's views have been told of the new rows: that notice must
         // not move the matrix's mark.
         FBusy = true;
         const auto notBusy = qScopeGuard([this] { FBusy = false; });
-        const WalkGuard still(table);
-        ClearResults();
-        if (ResultViews::isMemberView(Index))
-            CalcMemberView(selected, Index);
-        else
-            CalcGroupView();
+        m_tables.show(m_result);
         FTypeResult = Index;
         DrawResults();
     }
@@ -346,7 +380,7 @@ void TResult_Form::showDamage(const QString& notice)
 
 QString TResult_Form::raterCountText() const
 {
-    return QStringLiteral("Оценщиков: %1").arg(m_tables.raterCount());
+    return QStringLiteral("Оценщиков: %1").arg(m_result.raterCount);
 }
 
 void TResult_Form::markSelectedMember()
@@ -354,85 +388,105 @@ void TResult_Form::markSelectedMember()
     MemTable& table = m_tables.resTable();
     int col = 0;
     int row = 0;
-    if (table.isEmpty() ||
-        !rankCell(table.asInteger(QStringLiteral("Rang_C")), table.asInteger(QStringLiteral("Rang_M")), col, row))
+    if (table.isEmpty() || !ResultViews::ViewResult::cellOf(table.asInteger(QStringLiteral("Rang_C")),
+                                                           table.asInteger(QStringLiteral("Rang_M")),
+                                                           table.recordCount(), col, row))
         ui->Rang_Grid->clearSelection();
     else
         ui->Rang_Grid->setSelectedCell(col, row);
-}
-
-void TResult_Form::ClearResults()
-{
-    m_tables.ClearResults();
-    ui->Rang_Grid->clearBody();
-}
-
-void TResult_Form::CalcGroupView()
-{
-    m_tables.CalcGroupView();
-}
-
-void TResult_Form::CalcMemberView(qint64 menId, int Index)
-{
-    m_tables.CalcMemberView(menId, Index);
-}
-
-bool TResult_Form::rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const
-{
-    // A rater's ranks can reach past the matrix when he also rated people who have since left the group; such a
-    // place has no cell, and writing it would overwrite the rank numbers of the fixed row or column.
-    const qint64 n = m_tables.resTable().recordCount();
-    if (rangC < 1 || rangC > n || rangM < 1 || rangM > n)
-        return false;
-    col = int(n - rangC + 1);
-    row = int(n - rangM + 1);
-    return true;
 }
 
 void TResult_Form::DrawResults()
 {
     BubbleChart* chart = ui->Chart1;
     RankGrid* matrix = ui->Rang_Grid;
-    MemTable& table = m_tables.resTable();
     chart->clear();
+    matrix->clearBody();
+    MemTable& table = m_tables.resTable();
     if (table.indexName() != ResultTables::IndexNumb)
         table.setIndexName(ResultTables::IndexNumb);
-    const int number = table.fieldIndex(QStringLiteral("NumberInList"));
-    const int fio = table.fieldIndex(QStringLiteral("FIO"));
-    const int rangC = table.fieldIndex(QStringLiteral("Rang_C"));
-    const int rangM = table.fieldIndex(QStringLiteral("Rang_M"));
-    const int ballC = table.fieldIndex(QStringLiteral("Ball_C"));
-    const int ballM = table.fieldIndex(QStringLiteral("Ball_M"));
-    // Everyone who stands on a cell, in the order of their numbers: a shared cell shows them all.
-    QMap<std::pair<int, int>, QStringList> numbers;
-    QMap<std::pair<int, int>, QStringList> names;
-    int k = 1;
-    for (int row = 0; row < table.recordCount(); ++row, ++k) {
-        const QString numberText = table.valueAt(row, number).toString();
-        const QString text =
-            FIsShowNumber == 0 ? numberText : numberText + QStringLiteral(" - ") + table.valueAt(row, fio).toString();
-        const qint64 c = table.valueAt(row, rangC).toLongLong();
-        const qint64 m = table.valueAt(row, rangM).toLongLong();
-        if (c == 0 && m == 0)
+    const int n = m_result.size();
+    for (int k = 0; k < n; ++k) {
+        const ResultViews::Member& member = m_result.members.at(k);
+        const ResultViews::MemberResult& r = m_result.rows.at(k);
+        if ((r.rangC == 0 && r.rangM == 0) || FTypeResult >= ResultViews::GroupOnMemberView)
             continue;
-        if (FTypeResult < ResultViews::GroupOnMemberView) {
-            chart->addPoint({ResultViews::roundTwoDecimals(table.valueAt(row, ballC).toDouble()),
-                             ResultViews::roundTwoDecimals(table.valueAt(row, ballM).toDouble()), 0.5, text,
-                             BubbleChart::defaultColor(k)});
-        }
-        int cellCol = 0;
-        int cellRow = 0;
-        if (rankCell(c, m, cellCol, cellRow)) {
-            numbers[{cellCol, cellRow}] << numberText;
-            names[{cellCol, cellRow}] << numberText + QStringLiteral(" — ") + table.valueAt(row, fio).toString();
+        const QString numberText = QString::number(member.number);
+        const QString text = FIsShowNumber == 0 ? numberText : numberText + QStringLiteral(" - ") + member.fio;
+        // Colours by the place in the order of numbers, as the members stand in the grid.
+        chart->addPoint({ResultViews::roundTwoDecimals(r.ballC), ResultViews::roundTwoDecimals(r.ballM), 0.5, text,
+                         BubbleChart::defaultColor(k + 1)});
+    }
+    // Everyone who stands on a cell, in the order of their numbers: a shared cell shows them all.
+    for (int col = 1; col <= n; ++col) {
+        for (int row = 1; row <= n; ++row) {
+            const QVector<int> standing = m_result.standing(col, row);
+            if (standing.isEmpty())
+                continue;
+            matrix->setCell(col, row, m_result.cellText(col, row));
+            if (standing.size() > 1)
+                matrix->setCellToolTip(col, row, m_result.cellNames(col, row).join(QLatin1Char('\n')));
         }
     }
-    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
-        const auto [col, row] = it.key();
-        matrix->setCell(col, row, it->join(QStringLiteral(", ")));
-        if (it->size() > 1)
-            matrix->setCellToolTip(col, row, names.value(it.key()).join(QLatin1Char('\n')));
+}
+
+void TResult_Form::setUpConsistencyPage()
+{
+    DataGrid* grid = ui->Consistency_Grid;
+    grid->bind(&Cons_Table, consistencyColumns(), DataGrid::ColumnSizing::Fill);
+    grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    grid->setCellParams([this](int recNo, int column, QColor& background) {
+        if (column == ResultViews::ConsistencyText::Mark && recNo >= 1 && recNo <= Cons_Table.recordCount() &&
+            Cons_Table.valueAt(recNo - 1, Cons_Table.fieldIndex(QStringLiteral("LikeRandom"))).toInt() != 0)
+            background = LikeRandomBackground;
+    });
+    connect(&Cons_Table, &Dataset::changed, this, [this] {
+        ErrorDisplay::run(this, [this] { followMember(Cons_Table, m_tables.resTable()); });
+    });
+}
+
+void TResult_Form::FillConsistency()
+{
+    // The page follows the member list, not the other way round, while it is made.
+    m_following = true;
+    const auto done = qScopeGuard([this] { m_following = false; });
+    m_consistency = std::make_shared<const GroupConsistency>(
+        ResultViews::computeConsistency(Main_DataModule->Main_Database, FGroup_ID, m_members));
+    Cons_Table.create();
+    QStringList fields{QStringLiteral("ID_Men"), QStringLiteral("LikeRandom")};
+    for (const char* name : ConsistencyFields)
+        fields << QString::fromLatin1(name);
+    QVector<QVector<QVariant>> rows;
+    for (const RaterConsistency& rater : m_consistency->raters) {
+        QVector<QVariant> row{rater.menId, int(rater.likeRandom())};
+        const QStringList texts = ResultViews::ConsistencyText::raterRow(rater);
+        for (int k = 0; k < texts.size(); ++k)
+            row << (k == ResultViews::ConsistencyText::Number ? QVariant(rater.number) : QVariant(texts.at(k)));
+        rows.append(row);
     }
+    {
+        const ControlsOff quiet(Cons_Table);
+        Cons_Table.appendRows(fields, rows);
+        Cons_Table.setIndexName(ConsNumberIndex);
+        Cons_Table.first();
+        if (!m_tables.resTable().isEmpty() && !Cons_Table.isEmpty())
+            Cons_Table.locate(QStringLiteral("ID_Men"), m_tables.resTable().value(QStringLiteral("ID_Men")));
+    }
+    const QStringList lines = ResultViews::ConsistencyText::agreementLines(*m_consistency);
+    ui->Agreement_Label->setText(QStringLiteral("Согласованность группы (коэффициент конкордации Кендалла W):\n") +
+                                 lines.join(QLatin1Char('\n')));
+    ui->Agreement_Label->setAccessibleName(ui->Agreement_Label->text());
+}
+
+void TResult_Form::followMember(MemTable& from, MemTable& to)
+{
+    if (m_following || FBusy || from.isEmpty() || !to.exists() || to.isEmpty())
+        return;
+    m_following = true;
+    const auto done = qScopeGuard([this] { m_following = false; });
+    const QVariant id = from.value(QStringLiteral("ID_Men"));
+    if (to.value(QStringLiteral("ID_Men")) != id)
+        to.locate(QStringLiteral("ID_Men"), id);
 }
 
 void TResult_Form::ToolButton5Click(QObject* Sender)
@@ -454,6 +508,7 @@ void TResult_Form::Result_DataSourceDataChange()
     // Everyone on a shared cell is shown already; the selection only marks it, and a member without a cell leaves
     // none marked rather than someone else's.
     markSelectedMember();
+    followMember(m_tables.resTable(), Cons_Table);
 }
 
 void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed)
@@ -539,6 +594,7 @@ void ExecuteResult_Form(qint32 Group_ID, QWidget* parent)
 {
     TResult_Form form(Group_ID, parent);
     const DropOnExit dropTable(form.m_tables.resTable());
+    const DropOnExit dropConsistency(form.Cons_Table);
     const CloseOnExit closeQuery(Main_DataModule->Result_Query);
     Dataset& groups = Main_DataModule->Group_Query;
     form.ui->Group_Label->setText(groups.asString(QStringLiteral("Group_Name")));
@@ -546,6 +602,7 @@ void ExecuteResult_Form(qint32 Group_ID, QWidget* parent)
     form.ui->Date_Label->setText(date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
     form.ui->Rated_Label->setText(QStringLiteral("Оценили: %1").arg(ratedCount(Main_DataModule->Men_Query).text()));
     form.FillResTable();
+    form.FillConsistency();
     form.showDamage(ResultViews::damageNotice(ResultViews::findDamagedRows(Main_DataModule->Main_Database, Group_ID)));
     // The matrix takes its size before the first view is drawn into it.
     form.SetRangGridTitles();

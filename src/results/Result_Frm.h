@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/GroupConsistency.h"
 #include "results/ResultViews.h"
 
 #include <QDialog>
@@ -45,6 +46,9 @@ public:
 
     // What the window shows, for the export and the tests.
     MemTable& resTable() { return m_tables.resTable(); }
+    const ResultViews::ViewResult& viewResult() const { return m_result; }
+    MemTable& consistencyTable() { return Cons_Table; }
+    DataGrid* consistencyGrid() const;
     int typeResult() const { return FTypeResult; }
     int isShowExpert() const { return FIsShowExpert; }
     QString titleText() const;
@@ -78,9 +82,11 @@ private:
     void SetRangGridTitles();
     void DrawResults();
     void FillResTable();
-    void ClearResults();
-    void CalcGroupView();
-    void CalcMemberView(qint64 menId, int Index);
+    // The consistency page: one row per rater with a sheet, and the group's agreement below.
+    void setUpConsistencyPage();
+    void FillConsistency();
+    // A rater chosen on the consistency page is chosen in the member list too, and the other way round.
+    void followMember(MemTable& from, MemTable& to);
     void ToolButton5Click(QObject* Sender);
     void N1Click(QObject* Sender);
     void Rang_GridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed);
@@ -92,8 +98,6 @@ private:
     void showSavedWorkbook(const QString& path);
     void OpenFolder_ButClick();
     void fitSize();
-    // The matrix cell of a pair of ranks; false when the ranks do not fall inside the matrix.
-    bool rankCell(qint64 rangC, qint64 rangM, int& col, int& row) const;
     // Marks the selected member's cell in the matrix, or no cell when he has none.
     void markSelectedMember();
     QString raterCountText() const;
@@ -102,6 +106,11 @@ private:
 
     std::unique_ptr<Ui::TResult_Form> ui;
     ResultTables m_tables;
+    MemTable Cons_Table;
+    QVector<ResultViews::Member> m_members;
+    std::shared_ptr<const GroupConsistency> m_consistency;
+    ResultViews::ViewResult m_result;
+    bool m_following = false;
     QToolBar* ToolBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Export_Action = nullptr;

@@ -10,7 +10,6 @@
 #include "ui_Result_Frm.h"
 #include "widgets/BubbleChart.h"
 #include "widgets/DataGrid.h"
-#include "widgets/RankGrid.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,22 +80,20 @@ void TResult_Form::Export_ActionExecute()
     }
 
     ExcelExport::Source source;
-    source.resultTable = &m_tables.resTable();
+    source.result = &m_result;
+    const MemTable& table = m_tables.resTable();
+    const int idColumn = table.fieldIndex(QStringLiteral("ID_Men"));
+    for (int row = 0; row < table.recordCount(); ++row)
+        source.order << m_result.rowOf(table.valueAt(row, idColumn).toLongLong());
     source.title = titleText();
     source.groupName = groupText();
     source.testDate = dateText();
     source.comments = Main_DataModule->Group_Query.asString(QStringLiteral("Comments"));
-    source.raterCount = m_tables.raterCount();
     source.damageNotice = FDamageNotice;
     source.nameShown = !ui->Result_Grid->isColumnHidden(NameColumn);
     source.isShowExpert = FIsShowExpert;
-    source.rankCell = [grid = ui->Rang_Grid](int column, int row) { return grid->cell(column, row); };
-    source.saveChart = [chart = ui->Chart1](const QString& fileName) {
-        if (!chart->saveToBmp(fileName))
-            throw ExcelError(QStringLiteral("Не удается сохранить рисунок графика в файл \"%1\".")
-                                 .arg(QDir::toNativeSeparators(fileName)));
-    };
+    source.chart = ui->Chart1->renderImage();
 
     const std::unique_ptr<ExcelApplication> ToExcel = newExcel(ExcelExport::documentName(groupText(), titleText()));
-    ExcelExport::run(*ToExcel, templatePath, ExcelExport::pictureFolder(), source);
+    ExcelExport::run(*ToExcel, templatePath, source);
 }

@@ -15,7 +15,12 @@ struct TableFile
     const char* file;
     const char* table;
     const char* ddl;
+    // A file that the folders of older versions never had: missing beside their data, it is made, not refused.
+    bool addedLater = false;
 };
+
+// Test.DAT's user_version from the moment the answers table exists beside it (see Database::refuseLostTables).
+constexpr int AnswersBesideSheets = 1;
 
 // Each table file holds its one table. Text fields carry the Russian collation, so that ORDER BY on them sorts
 // Cyrillic text alphabetically; dates are ISO text (YYYY-MM-DD), which sorts by date; booleans are 0/1.
@@ -41,6 +46,13 @@ const TableFile kTables[] = {
      "CREATE INDEX IF NOT EXISTS TestDb.TEST_Group_Test ON TEST (ID_Group, ID_Test);"
      "CREATE INDEX IF NOT EXISTS TestDb.TEST_ID_Test ON TEST (ID_Test);"
      "CREATE INDEX IF NOT EXISTS TestDb.TEST_ID_Men ON TEST (ID_Men)"},
+    // The answers of the passes, pair by pair, beside the sheets they gave: ID_First and ID_Second as the pass showed
+    // them, Answer the standing of ID_First relative to ID_Second (2 higher, 1 the same, 0 lower).
+    {"PairsDb", "Pairs.DAT", "PAIRS",
+     "CREATE TABLE IF NOT EXISTS PairsDb.PAIRS (ID_Group INTEGER NOT NULL, ID_Test INTEGER NOT NULL,"
+     " Criterion INTEGER NOT NULL, ID_First INTEGER NOT NULL, ID_Second INTEGER NOT NULL, Answer INTEGER NOT NULL);"
+     "CREATE INDEX IF NOT EXISTS PairsDb.PAIRS_Group_Test ON PAIRS (ID_Group, ID_Test)",
+     true},
 };
 
 // Another copy of the program may hold a lock on a table file: wait for it a limited number of times.
@@ -259,6 +271,9 @@ void Database::connect(const QString& folder)
                 throw StoreError(message, sqlite3_extended_errcode(m_db));
             }
         }
+        // From now on the sheets of this folder have their answers beside them (see refuseLostTables).
+        if (scalar(QStringLiteral("PRAGMA TestDb.user_version")).toLongLong() < AnswersBesideSheets)
+            exec(QStringLiteral("PRAGMA TestDb.user_version = %1").arg(AnswersBesideSheets));
         exec(QStringLiteral("ATTACH DATABASE ':memory:' AS Memory"));
     } catch (...) {
         disconnect();
@@ -272,8 +287,9 @@ void Database::refuseLostTables(const QDir& dir)
     // A file without its table is a new installation's only while no table has rows; otherwise the table was lost
     // (an emptied or replaced file), and a new empty one would hand out its keys again to new rows that would then
     // adopt the lost rows' members and scores.
-    QStringList lost;
+    QVector<const TableFile*> missing;
     bool anyData = false;
+    bool sheetsStored = false;
     for (const TableFile& table : kTables) {
         const QString schema = QString::fromLatin1(table.schema);
         const QString name = QString::fromLatin1(table.table);
@@ -282,15 +298,27 @@ void Database::refuseLostTables(const QDir& dir)
                        .arg(schema),
                    {{QStringLiteral("name"), QString(name).remove(QLatin1Char('"'))}})
                 .toLongLong() > 0;
-        if (!present)
-            lost.append(QDir::toNativeSeparators(dir.absoluteFilePath(QString::fromLatin1(table.file))));
-        else if (scalar(QStringLiteral("select exists (select 1 from %1.%2)").arg(schema, name)).toLongLong() != 0)
+        if (!present) {
+            missing.append(&table);
+        } else if (scalar(QStringLiteral("select exists (select 1 from %1.%2)").arg(schema, name)).toLongLong() != 0) {
             anyData = true;
+            sheetsStored = sheetsStored || schema == QLatin1String("TestDb");
+        }
     }
-    if (anyData && !lost.isEmpty())
+    if (!anyData)
+        return;
+    // Folders of older versions keep their sheets without the answers file, which is then made empty. Start-up
+    // tells such a folder from one that lost the file by Test.DAT's user_version: it is set when the answers table
+    // is made, so a mark and sheets without the table mean the answers were lost.
+    const bool answersExpected =
+        sheetsStored && scalar(QStringLiteral("PRAGMA TestDb.user_version")).toLongLong() >= AnswersBesideSheets;
+    for (const TableFile* table : std::as_const(missing)) {
+        if (table->addedLater && !answersExpected)
+            continue;
         throw StoreError(QStringLiteral("Файл таблицы %1 отсутствует, пуст или не содержит таблицы, а другие файлы "
                                         "папки DB содержат данные. Восстановите этот файл из резервной копии.")
-                             .arg(lost.first()));
+                             .arg(QDir::toNativeSeparators(dir.absoluteFilePath(QString::fromLatin1(table->file)))));
+    }
 }
 
 void Database::disconnect()

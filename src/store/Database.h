@@ -54,7 +54,7 @@ private:
     quint64 m_serial = 0;
 };
 
-// The one connection to the store: the four table files of the database folder attached to one SQLite connection,
+// The one connection to the store: the five table files of the database folder attached to one SQLite connection,
 // plus the in-memory database "Memory" that windows use for their temporary tables.
 class Database
 {
@@ -69,7 +69,8 @@ public:
 
     // Opens the table files of `folder` (which must exist). A missing, empty or table-less file is given its empty
     // table only while the folder holds no data at all (a new installation); once any table has rows, such a file is
-    // a damaged store and the connection fails with a message naming it, so that nothing is built on lost data.
+    // a damaged store and the connection fails with a message naming it, so that nothing is built on lost data. The
+    // answers file (Pairs.DAT), which folders of older versions lack, is made empty beside their data.
     void connect(const QString& folder);
     void disconnect();
     bool isConnected() const { return m_db != nullptr; }

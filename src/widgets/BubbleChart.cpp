@@ -219,12 +219,24 @@ void BubbleChart::setSelectedMark(int index)
 
 bool BubbleChart::saveToBmp(const QString& path) const
 {
-    // The picture goes into reports: without the keyboard's selection frame. grab() changes nothing else of the
-    // widget; Qt merely does not declare it const.
-    m_exporting = true;
-    const QPixmap picture = const_cast<BubbleChart*>(this)->grab();
-    m_exporting = false;
-    return picture.save(path, "BMP");
+    return renderImage().save(path, "BMP");
+}
+
+QPalette BubbleChart::lightPalette()
+{
+    // Derived from a light grey button colour: black texts on a white plot, as on paper.
+    return QPalette(QColor(0xF0, 0xF0, 0xF0));
+}
+
+QImage BubbleChart::renderImage() const
+{
+    QImage image(size(), QImage::Format_RGB32);
+    // The texts keep the size they have on the screen, where the marks were placed.
+    image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    QPainter painter(&image);
+    paint(painter, lightPalette(), false);
+    return image;
 }
 
 QSize BubbleChart::sizeHint() const
@@ -330,20 +342,25 @@ const BubbleChart::Geometry& BubbleChart::geometry() const
 
 void BubbleChart::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    paint(painter, palette(), hasFocus());
+}
+
+void BubbleChart::paint(QPainter& painter, const QPalette& palette, bool showFocus) const
+{
     const Geometry& g = geometry();
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(font(), painter.device());
     const int lineHeight = fm.height();
     const QRectF plot = g.plot;
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.fillRect(plot, palette().base());
+    painter.fillRect(rect(), palette.window());
+    painter.fillRect(plot, palette.base());
     // Lines run through pixel centres, so that they stay one pixel wide and sharp.
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Grid lines and ticks.
-    QColor gridColor = palette().color(QPalette::WindowText);
+    QColor gridColor = palette.color(QPalette::WindowText);
     gridColor.setAlpha(40);
-    const QColor axisColor = palette().color(QPalette::WindowText);
+    const QColor axisColor = palette.color(QPalette::WindowText);
     for (int i = 0; i < g.x.values.size(); ++i) {
         const double x = std::round(g.map(g.x.values.at(i), 0).x()) + 0.5;
         painter.setPen(gridColor);
@@ -415,15 +432,15 @@ void BubbleChart::paintEvent(QPaintEvent*)
         painter.drawLine(bubbleEdgeTowards(p.center, p.rx, p.ry, target), target);
     }
     painter.setFont(markFont(font()));
-    painter.setPen(palette().color(QPalette::WindowText));
-    const int ascent = QFontMetrics(painter.font()).ascent();
+    painter.setPen(palette.color(QPalette::WindowText));
+    const int ascent = QFontMetrics(painter.font(), painter.device()).ascent();
     for (int i = 0; i < g.points.size(); ++i) {
         const QRect& mark = g.points.at(i).mark;
         painter.drawText(QPoint(mark.left() + MarkPadding, mark.top() + MarkPadding + ascent),
                          m_entries.at(i).point.text);
     }
-    if (!m_exporting && hasFocus() && m_selected >= 0 && m_selected < g.points.size()) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    if (showFocus && m_selected >= 0 && m_selected < g.points.size()) {
+        painter.setPen(QPen(palette.color(QPalette::Highlight), 1, Qt::DotLine));
         painter.drawRect(QRectF(g.points.at(m_selected).mark).adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }

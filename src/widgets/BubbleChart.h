@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QPalette>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -9,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
+class QPainter;
 
 // One bubble: its centre in axis values, its radius in axis units, the text of its mark and its fill colour (an
 // invalid colour takes the default palette's colour for the order in which the point was added).
@@ -84,7 +88,11 @@ public:
     int selectedMark() const { return m_selected; }
     void setSelectedMark(int index);
 
-    // The whole chart at its current size as a BMP file, without the selection frame.
+    // The whole chart at its current size, marks where they stand, without the selection frame and in the light
+    // palette whatever the desktop's: the picture goes onto paper and into workbooks.
+    QImage renderImage() const;
+    static QPalette lightPalette();
+    // renderImage() as a BMP file.
     bool saveToBmp(const QString& path) const;
 
     QSize sizeHint() const override;
@@ -131,6 +139,7 @@ private:
     };
 
     static void installAccessibility(); // BubbleChartAccessible.cpp
+    void paint(QPainter& painter, const QPalette& palette, bool showFocus) const;
     const Geometry& geometry() const;
     void invalidate();
     void pointsChanged();
@@ -148,5 +157,4 @@ private:
     mutable Geometry m_geometry;
     mutable bool m_geometryValid = false;
     mutable QSize m_geometrySize;
-    mutable bool m_exporting = false;
 };
