@@ -313,6 +313,7 @@ void TestPass::answersGoWithWhatTheyBelongTo_data()
     QTest::newRow("database removed") << "database";
     QTest::newRow("sheet replaced by a new pass") << "pass";
     QTest::newRow("sheet replaced by the manual entry") << "entry";
+    QTest::newRow("sheet confirmed unchanged by the manual entry") << "confirmed";
 }
 
 void TestPass::answersGoWithWhatTheyBelongTo()
@@ -369,10 +370,16 @@ void TestPass::answersGoWithWhatTheyBelongTo()
                                  .arg(answer.first)
                                  .arg(answer.second)
                                  .arg(answer.answer));
-        } else {
+        } else if (change == QLatin1String("entry")) {
             // The entry's OK: scores typed by hand, no answers behind them.
             QVERIFY(ScoreRecords::replaceSheetIfUnchanged(db, groupA, man, {{a[0], 1, 1}},
                                                           ScoreRecords::readSheet(db, groupA, man)));
+        } else {
+            // OK on the pass's own scores, untouched: nothing is written and the answers stay.
+            const PairwisePass pass = passOf(a, man);
+            QVERIFY(ScoreRecords::replaceSheetIfUnchanged(db, groupA, man, pass.scores(),
+                                                          ScoreRecords::readSheet(db, groupA, man)));
+            gone = [](const QStringList&) { return false; };
         }
     }
 
@@ -381,7 +388,7 @@ void TestPass::answersGoWithWhatTheyBelongTo()
         if (!gone(row.split(QLatin1Char('|'))))
             expected.append(row);
     }
-    QVERIFY(expected.size() < before.size());
+    QVERIFY(change == QLatin1String("confirmed") || expected.size() < before.size());
     QCOMPARE(allPairs(db), expected + added);
 }
 

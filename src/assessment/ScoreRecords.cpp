@@ -3,6 +3,7 @@
 #include "people/PeopleRecords.h"
 #include "store/Database.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace ScoreRecords {
@@ -16,6 +17,28 @@ bool same(const QVariant& a, const QVariant& b)
 
 // The sheet's rows and its answers are replaced inside a transaction the caller holds. A group or rater removed
 // meanwhile is RecordGone, before anything else is looked at.
+// Whether the stored rows are exactly these scores of the group's members: whole numbers, one row each.
+bool holds(const StoredSheet& stored, const QVector<Score>& scores, const QSet<qint64>& members)
+{
+    QHash<qint64, Score> wanted;
+    for (const Score& score : scores)
+        if (members.contains(score.menId))
+            wanted.insert(score.menId, score);
+    if (stored.size() != wanted.size())
+        return false;
+    for (const StoredRow& row : stored) {
+        const auto isWhole = [](const QVariant& v) { return v.typeId() == QMetaType::LongLong; };
+        if (!isWhole(row.menId) || !isWhole(row.ballC) || !isWhole(row.ballM))
+            return false;
+        const auto found = wanted.constFind(row.menId.toLongLong());
+        if (found == wanted.constEnd() || found->ballC != row.ballC.toLongLong() ||
+            found->ballM != row.ballM.toLongLong())
+            return false;
+        wanted.erase(found);
+    }
+    return wanted.isEmpty();
+}
+
 void writeSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
                 const QVector<PairAnswer>& answers, const StoredSheet* read = nullptr, bool* unchanged = nullptr)
 {
@@ -31,7 +54,8 @@ void writeSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Score
         throw RecordGone(PeopleRecords::MemberGone);
     if (read) {
         *unchanged = readSheet(db, groupId, testId) == *read;
-        if (!*unchanged)
+        // A sheet confirmed as it stands is left alone, and with it the answers of the pass that made it.
+        if (!*unchanged || (answers.isEmpty() && holds(*read, scores, members)))
             return;
     }
 

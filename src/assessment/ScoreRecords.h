@@ -66,6 +66,7 @@ void replaceSheet(Database& db, qint32 groupId, qint32 testId, const QVector<Sco
                   const QVector<PairAnswer>& answers = {});
 // The same, but only while the rater's rows are still `read`: a window that read them earlier must not write over a
 // sheet that a pass or another copy of the program stored since. False, and nothing written, when they changed.
+// Without answers, scores that are exactly the rows read write nothing: the pass that made them keeps its answers.
 bool replaceSheetIfUnchanged(Database& db, qint32 groupId, qint32 testId, const QVector<Score>& scores,
                              const StoredSheet& read, const QVector<PairAnswer>& answers = {});
 
