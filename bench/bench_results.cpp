@@ -131,7 +131,7 @@ void fill(Database& db)
 QString groupViewSql(const QString& scores, const QString& raters)
 {
     return QStringLiteral(
-               "with s as (%1), r as (select u.Men_ID, u.NumberInList, coalesce(s.B_C, 0) as c, coalesce(s.B_M, 0) "
+               "with s as materialized (%1), r as (select u.Men_ID, u.NumberInList, coalesce(s.B_C, 0) as c, coalesce(s.B_M, 0) "
                "as m, s.ID_Men is not null as scored from USER u left join s on s.ID_Men = u.Men_ID where "
                "u.Group_ID = :Group_ID) select Men_ID, rank() over (order by c desc), rank() over (order by m desc), "
                "case when scored then printf('%.2f', c) else '0' end, case when scored then printf('%.2f', m) else "
@@ -145,13 +145,14 @@ QString memberViewSql(bool experts)
 {
     const QString who = experts ? QStringLiteral("u.IsMember = 1 and u.IsExpert = 1") : QStringLiteral("u.IsMember = 1");
     return QStringLiteral(
-               "with sel as (select ID_Test, Ball_C, Ball_M from TEST where ID_Group = :Group_ID and ID_Men = "
+               "with sel as materialized (select ID_Test, Ball_C, Ball_M from TEST where ID_Group = :Group_ID and ID_Men = "
                ":Men_ID) select u.Men_ID, case when %1 and sel.Ball_C is not null then 1 + (select count(*) from "
                "TEST t where t.ID_Group = :Group_ID and t.ID_Test = u.Men_ID and t.Ball_C > sel.Ball_C) else 0 end, "
                "case when %1 and sel.Ball_M is not null then 1 + (select count(*) from TEST t where t.ID_Group = "
-               ":Group_ID and t.ID_Test = u.Men_ID and t.Ball_M > sel.Ball_M) else 0 end, (select count(distinct "
-               "t.ID_Test) from TEST t join USER u on u.Men_ID = t.ID_Test where t.ID_Group = :Group_ID and %1) from "
-               "USER u left join sel on sel.ID_Test = u.Men_ID where u.Group_ID = :Group_ID order by u.NumberInList")
+               ":Group_ID and t.ID_Test = u.Men_ID and t.Ball_M > sel.Ball_M) else 0 end, (select count(*) from USER u "
+               "where u.Group_ID = :Group_ID and %1 and exists (select 1 from TEST t where t.ID_Group = :Group_ID and "
+               "t.ID_Test = u.Men_ID)) from USER u left join sel on sel.ID_Test = u.Men_ID where u.Group_ID = "
+               ":Group_ID order by u.NumberInList")
         .arg(who);
 }
 
