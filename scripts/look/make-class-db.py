@@ -3,8 +3,10 @@
 
 For looking at windows and workbooks with realistic data:
     scripts/look/make-class-db.py build/program ../shared/data/roster-7b.csv [--members N] [--seed S]
-Each participant's pass is simulated from a hidden standing of every member plus the rater's own noise, so that the
-results look like a real class's. Scores follow the method: 2 for each member judged lower, 1 for each tie.
+Each participant's pass is simulated from a hidden standing of every member plus the rater's own noise on every
+comparison, so that the results look like a real class's; the passes keep their answers pair by pair. The fourth
+participant answers at random, and the last one's sheet is left as if typed in by hand (no answers). Scores follow
+the method: 2 for each member judged lower, 1 for each tie.
 """
 import argparse
 import csv
@@ -38,7 +40,7 @@ def main():
 
     db = os.path.join(args.program_dir, "DB")
     con = sqlite3.connect(os.path.join(db, "DB.DAT"))
-    for name in ("Group", "User", "Test"):
+    for name in ("Group", "User", "Test", "Pairs"):
         con.execute(f"ATTACH ? AS {name}DB", (os.path.join(db, name + ".DAT"),))
     db_id = con.execute("SELECT MIN(DB_ID) FROM DB").fetchone()[0]
     group_id = 1 + con.execute("SELECT COALESCE(MAX(Group_ID), 0) FROM \"GROUP\"").fetchone()[0]
@@ -57,24 +59,26 @@ def main():
         n = len(ids)
         ability = {m: rnd.gauss(0, 1) for m in ids}
         moral = {m: rnd.gauss(0, 1) for m in ids}
+        participants = [rater for rater, m in zip(ids, members) if m[2]]
         for rater, (_, _, member, _, _) in zip(ids, members):
             if not member:
                 continue
-            noise = rnd.uniform(0.3, 1.5)
+            noise = rnd.uniform(0.2, 0.8)
+            at_random = len(participants) > 3 and rater == participants[3]
+            by_hand = rater == participants[-1]
             for criterion, standing in ((0, ability), (1, moral)):
                 seen = {m: standing[m] + rnd.gauss(0, noise) for m in ids}
                 score = {m: 0 for m in ids}
                 for i in range(n):
                     for j in range(i + 1, n):
                         a, b = ids[i], ids[j]
-                        d = seen[a] - seen[b]
-                        if abs(d) < 0.1:
-                            score[a] += 1
-                            score[b] += 1
-                        elif d > 0:
-                            score[a] += 2
-                        else:
-                            score[b] += 2
+                        d = seen[a] - seen[b] + rnd.gauss(0, noise)
+                        answer = rnd.randrange(3) if at_random else 1 if abs(d) < 0.1 else 2 if d > 0 else 0
+                        score[a] += answer
+                        score[b] += 2 - answer
+                        if not by_hand:
+                            con.execute("INSERT INTO PAIRS (ID_Group, ID_Test, Criterion, ID_First, ID_Second, "
+                                        "Answer) VALUES (?,?,?,?,?,?)", (group_id, rater, criterion + 1, a, b, answer))
                 if criterion == 0:
                     c_scores = score
                 else:

@@ -95,17 +95,17 @@ QVector<GridColumn> consistencyColumns()
 {
     const QStringList titles = ResultViews::ConsistencyText::columnTitles();
     QVector<GridColumn> columns;
-    const int widths[] = {22, 137, 34, 40, 44, 34, 40, 44, 120};
+    // The figures keep their widths; the mark takes what room is left (a cut one shows whole as its tip).
+    const int widths[] = {22, 112, 40, 44, 52, 40, 44, 52, 60};
     for (int k = 0; k < titles.size(); ++k) {
         GridColumn column{QString::fromLatin1(ConsistencyFields[k]), titles.at(k), widths[k], Qt::AlignCenter};
         columns.append(column);
     }
-    GridColumn& name = columns[ResultViews::ConsistencyText::Name];
-    name.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    name.stretch = true;
-    name.widthSample = QStringLiteral("Константинопольская Александра");
-    columns[ResultViews::ConsistencyText::Mark].alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    columns[ResultViews::ConsistencyText::Mark].widthSample = ResultViews::ConsistencyText::LikeRandom;
+    columns[ResultViews::ConsistencyText::Name].alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    GridColumn& mark = columns[ResultViews::ConsistencyText::Mark];
+    mark.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    mark.stretch = true;
+    mark.widthSample = ResultViews::ConsistencyText::LikeRandom;
     return columns;
 }
 
@@ -433,7 +433,10 @@ void TResult_Form::DrawResults()
 void TResult_Form::setUpConsistencyPage()
 {
     DataGrid* grid = ui->Consistency_Grid;
-    grid->bind(&Cons_Table, consistencyColumns(), DataGrid::ColumnSizing::Fill);
+    grid->bind(&Cons_Table, consistencyColumns(), DataGrid::ColumnSizing::Fixed);
+    grid->setWidenToTitles(true);
+    // Scrolled sideways to the marks, the page still says whose row it is.
+    grid->setFixedColumns(2);
     grid->setTitleStyle(QColor(Qt::darkBlue), true);
     grid->setCellParams([this](int recNo, int column, QColor& background) {
         if (column == ResultViews::ConsistencyText::Mark && recNo >= 1 && recNo <= Cons_Table.recordCount() &&
