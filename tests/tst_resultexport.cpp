@@ -1,24 +1,26 @@
 // "Экспорт в Excel" pressed in the results window: what the window hands to the spreadsheet, the settings it
-// passes on, the missing template, a failure half-way, and the window as it was afterwards.
+// passes on, the missing template, a failure half-way, the window as it was afterwards, and the consistency sheet.
 
 #include "data/Settings.h"
 #include "platform/Shell.h"
 #include "platform/XlsxApplication.h"
 #include "platform/XlsxPackage.h"
+#include "results/ExcelExport.h"
 #include "results/KoltraTemplate.h"
 #include "results/Result_Frm.h"
-#include "widgets/BubbleChart.h"
 #include "support/RecordingExcel.h"
 #include "support/ResultsGroup.h"
 #include "support/TestSupport.h"
 #include "support/XlsxAnchor.h"
+#include "widgets/BubbleChart.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/RankGrid.h"
 
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -32,7 +34,7 @@ namespace {
 // A group of four with scores and comments, a template in its program folder, and spreadsheets that are recorded.
 struct ExportFixture
 {
-    ExportFixture()
+    ExportFixture() : ExportFixture(4)
     {
         group.score(1, 2, 3, 1);
         group.score(1, 3, 2, 2);
@@ -40,6 +42,10 @@ struct ExportFixture
         group.score(2, 1, 3, 3);
         group.score(2, 3, 1, 1);
         group.score(2, 4, 2, 2);
+    }
+    // A group of `size` without scores.
+    explicit ExportFixture(int size) : group(size)
+    {
         group.folder.db().exec(QStringLiteral("update \"GROUP\" set Comments = 'Весенний срез, без выпускников'"));
         QDir(group.folder.path()).mkpath(QStringLiteral("Templates"));
         QFile(templatePath()).open(QIODevice::WriteOnly);
@@ -59,7 +65,7 @@ struct ExportFixture
     QString templatePath() const { return QDir(group.folder.path()).filePath(QStringLiteral("Templates/Koltra.xlt")); }
     QString cell(int row, int column) const { return cells.value({row, column}); }
 
-    Group group{4};
+    Group group;
     MessageRecorder messages;
     QString failOn;
     QString documentName;
@@ -67,6 +73,45 @@ struct ExportFixture
     QMap<QPair<int, int>, QString> cells;
     QImage picture;
 };
+
+// The fixture's exports written through the real workbook layer, from the build's template, into a folder of their
+// own; the desktop is asked to open nothing.
+struct RealWorkbooks
+{
+    explicit RealWorkbooks(const ExportFixture& fixture)
+    {
+        QFile::remove(fixture.templatePath());
+        if (!QFile::copy(QStringLiteral(KOLTRA_TEMPLATE), fixture.templatePath()))
+            qFatal("no template at %s", KOLTRA_TEMPLATE);
+        TResult_Form::setExcelFactoryForTesting(
+            [this](const QString& name,
+                   std::function<void(const QString&)> saved) -> std::unique_ptr<ExcelApplication> {
+                return KoltraTemplate::makeApplication(documents.path(), name, [this, saved](const QString& path) {
+                    opened << path;
+                    saved(path);
+                });
+            });
+        Shell::setHandlerForTesting([this](const QString& path) {
+            shellOpened << path;
+            return true;
+        });
+    }
+    ~RealWorkbooks() { Shell::setHandlerForTesting({}); }
+
+    QTemporaryDir documents;
+    QStringList opened;
+    QStringList shellOpened;
+};
+
+// The cell as a spreadsheet program shows it: its text, or its number with the decimals of its number format.
+QString shownIn(const XlsxSheet& sheet, int row, int column)
+{
+    const std::optional<double> number = sheet.number(row, column);
+    if (!number)
+        return sheet.text(row, column);
+    const QString format = sheet.style(row, column).numberFormat;
+    return QLocale().toString(*number, 'f', format.startsWith(QLatin1String("0.")) ? int(format.size()) - 2 : 0);
+}
 
 void pressExport(TResult_Form* form)
 {
@@ -90,6 +135,7 @@ private slots:
     void missingTemplate();
     void failureInTheMemberTable();
     void realWorkbook();
+    void consistencySheet();
 };
 
 void TestResultExport::exportsWhatTheWindowShows()
@@ -217,26 +263,10 @@ void TestResultExport::failureInTheMemberTable()
 void TestResultExport::realWorkbook()
 {
     ExportFixture fixture;
-    QFile::remove(fixture.templatePath());
-    QVERIFY(QFile::copy(QStringLiteral(KOLTRA_TEMPLATE), fixture.templatePath()));
-    QTemporaryDir documents;
-    QStringList opened;
-    TResult_Form::setExcelFactoryForTesting(
-        [&](const QString& name, std::function<void(const QString&)> saved) -> std::unique_ptr<ExcelApplication> {
-            return KoltraTemplate::makeApplication(documents.path(), name, [&, saved](const QString& path) {
-                opened << path;
-                saved(path);
-            });
-        });
+    RealWorkbooks workbooks(fixture);
     QString fio;
     QString rank;
     QString score;
-    QStringList shellOpened;
-    Shell::setHandlerForTesting([&](const QString& path) {
-        shellOpened << path;
-        return true;
-    });
-    const auto restoreShell = qScopeGuard([] { Shell::setHandlerForTesting({}); });
     fixture.group.open([&](TResult_Form* form) {
         fio = form->resTable().valueAt(0, form->resTable().fieldIndex("FIO")).toString();
         rank = form->resTable().valueAt(0, form->resTable().fieldIndex("Rang_C")).toString();
@@ -248,19 +278,20 @@ void TestResultExport::realWorkbook()
         pressExport(form);
         // The window says where the last workbook is, and opens its folder from the keyboard.
         QVERIFY(notice->isVisible());
-        QCOMPARE(notice->fullText(), QStringLiteral("Книга сохранена: ") + QDir::toNativeSeparators(opened.value(1)));
+        QCOMPARE(notice->fullText(),
+                 QStringLiteral("Книга сохранена: ") + QDir::toNativeSeparators(workbooks.opened.value(1)));
         QCOMPARE(notice->accessibleName(), notice->fullText());
-        shellOpened.clear();
+        workbooks.shellOpened.clear();
         openFolder->setFocus();
         QTest::keyClick(openFolder, Qt::Key_Space);
-        QCOMPARE(shellOpened, QStringList{documents.path()});
+        QCOMPARE(workbooks.shellOpened, QStringList{workbooks.documents.path()});
     });
     QVERIFY(fixture.messages.shown.isEmpty());
-    const QString first = QDir(documents.path()).filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу.xlsx"));
-    QCOMPARE(
-        opened,
-        (QStringList{
-            first, QDir(documents.path()).filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу (2).xlsx"))}));
+    const QString first =
+        QDir(workbooks.documents.path()).filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу.xlsx"));
+    QCOMPARE(workbooks.opened,
+             (QStringList{first, QDir(workbooks.documents.path())
+                                     .filePath(QStringLiteral("7 «Б» класс - Общий взгляд на группу (2).xlsx"))}));
 
     const XlsxSheet sheet = readXlsxWorkbook(first).sheet;
     QVERIFY2(QDir::temp().entryList({"KoltraChart-*"}).isEmpty(), "no picture is left in the temporary folder");
@@ -314,6 +345,70 @@ void TestResultExport::realWorkbook()
     QCOMPARE(QPoint(anchor.col, anchor.row), QPoint(1, 24)); // B25, counted from 0
 }
 
+// The second sheet of a real workbook holds the consistency page as the window shows it, under a Russian locale:
+// the criteria's titles over their three columns, a row per rater from row 7 with its numbers as numbers, the mark
+// of chance answers on amber, and the group's agreement two rows below the last rater.
+void TestResultExport::consistencySheet()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restoreLocale = qScopeGuard([before] { QLocale::setDefault(before); });
+    ExportFixture fixture(6);
+    fixture.group.pass(5, byNumber);
+    fixture.group.pass(2, roundTheCircle);
+    // Member 3's sheet as the manual entry stores it: scores without answers.
+    QVector<ScoreRecords::Score> typed;
+    for (int k = 0; k < 6; ++k)
+        typed.append({qint32(FirstMenId + k), 10 - 2 * k, k % 2 == 0 ? 6 : 4});
+    ScoreRecords::replaceSheet(fixture.group.folder.db(), GroupId, qint32(FirstMenId + 2), typed);
+    RealWorkbooks workbooks(fixture);
+    QVector<QStringList> page;
+    QString agreement;
+    fixture.group.open([&](TResult_Form* form) {
+        page = shownRows(form->consistencyGrid());
+        agreement = child<QLabel>(form, "Agreement_Label")->text();
+        pressExport(form);
+    });
+    QVERIFY(fixture.messages.shown.isEmpty());
+    QCOMPARE(page.size(), 3);
+    QCOMPARE(page.at(0).at(ResultViews::ConsistencyText::Mark), ResultViews::ConsistencyText::LikeRandom);
+    QCOMPARE(page.at(1).at(ResultViews::ConsistencyText::Mark), ResultViews::ConsistencyText::FromScores);
+
+    const XlsxWorkbook book = readXlsxWorkbook(workbooks.opened.value(0));
+    QCOMPARE(book.sheetNames().size(), 2);
+    QCOMPARE(book.sheetNames().at(1), ExcelExport::ConsistencySheet);
+    const XlsxSheet& sheet = book.sheetAt(2);
+    QCOMPARE(sheet.text(5, 1), QStringLiteral("№"));
+    QCOMPARE(sheet.text(5, 3), QStringLiteral("Способности"));
+    QCOMPARE(sheet.text(5, 6), QStringLiteral("Моральные качества"));
+    QVERIFY(sheet.merges().contains(CellRect{5, 3, 5, 5}));
+    QVERIFY(sheet.merges().contains(CellRect{5, 6, 5, 8}));
+    QCOMPARE(sheet.text(6, 4), QStringLiteral("ζ"));
+
+    // Each cell as the page shows it; a cell is a number exactly when its text reads as one ("< 0,001" does not).
+    int numbers = 0;
+    for (int row = 0; row < page.size(); ++row) {
+        for (int column = 0; column < page.at(row).size(); ++column) {
+            const QString shown = page.at(row).at(column);
+            bool isNumber = false;
+            QLocale().toDouble(shown, &isNumber);
+            const QString where = QStringLiteral("row %1, column %2: %3, on the page %4")
+                                      .arg(7 + row)
+                                      .arg(column + 1)
+                                      .arg(shownIn(sheet, 7 + row, column + 1), shown);
+            QVERIFY2(shownIn(sheet, 7 + row, column + 1) == shown, qPrintable(where));
+            QVERIFY2(sheet.number(7 + row, column + 1).has_value() == isNumber, qPrintable(where));
+            numbers += isNumber;
+        }
+    }
+    QCOMPARE(numbers, 3 + 6 + 4 + 6); // the list numbers, and d, ζ, p where there are any
+    QCOMPARE(sheet.style(7, 9).fill, excelPaletteColor(Excel::LightOrange));
+    QVERIFY(sheet.style(8, 9).fill != sheet.style(7, 9).fill);
+    QVERIFY(sheet.text(10, 1).isEmpty());
+    QCOMPARE(QStringList({sheet.text(11, 1), sheet.text(12, 1), sheet.text(13, 1)}).join(QLatin1Char('\n')), agreement);
+    QVERIFY(sheet.text(14, 1).isEmpty());
+}
+
 // The window's warning about damaged rows stands above the header block of the workbook.
 void TestResultExport::damageWarningInTheWorkbook()
 {
@@ -325,8 +420,7 @@ void TestResultExport::damageWarningInTheWorkbook()
         QCOMPARE(fixture.cell(4, 2), form->damageNotice());
         const int written = fixture.calls.indexOf("B4.Value = \"" + form->damageNotice() + "\"");
         QVERIFY(written > 0);
-        QCOMPARE(fixture.calls.mid(written + 1, 2),
-                 (QStringList{"B4.Font.Bold = true", "B4.Font.ColorIndex = 9"}));
+        QCOMPARE(fixture.calls.mid(written + 1, 2), (QStringList{"B4.Font.Bold = true", "B4.Font.ColorIndex = 9"}));
     });
 }
 

@@ -1,11 +1,13 @@
 // The results window driven as a user drives it: the demonstration group's first view checked against ranks worked
 // out here, the view buttons and the pop-up menu, the refusal of view 2, the rank matrix and its mark, the chart,
-// an error during a view, and the ways the window closes.
+// an error during a view, the consistency page with the member list following it, and the ways the window closes.
 
-#include "data/Settings.h"
 #include "assessment/DemoDatabase.h"
+#include "assessment/InputTestData_Frm.h"
+#include "data/Settings.h"
 #include "results/Result_Frm.h"
 #include "support/ResultsGroup.h"
+#include "support/ScoreSheet.h"
 #include "support/TestSupport.h"
 #include "widgets/BubbleChart.h"
 #include "widgets/DataGrid.h"
@@ -84,6 +86,7 @@ private slots:
     void chart();
     void chartWithNumbersOnly();
     void errorDuringView();
+    void consistencyPage();
     void emptyGroup();
     void closing();
 };
@@ -450,6 +453,98 @@ void TestResults::errorDuringView()
         QCOMPARE(form->typeResult(), 0);
         selectRow(form, 2); // member 3, best on both in view 0
         QCOMPARE(mark(form), QPoint(3, 3));
+    });
+}
+
+// Six members, three sheets: member 5 answered his pass in order, member 2 in circles on abilities (and in order,
+// reversed, on moral qualities), member 3 typed his sheet in by hand over an earlier pass. The page shows them in
+// number order, and it and the member list follow each other's selection.
+void TestResults::consistencyPage()
+{
+    using namespace ResultViews::ConsistencyText;
+    Group g(6);
+    Database& db = g.folder.db();
+    g.pass(5, byNumber);
+    g.pass(2, [](int criterion, int first, int second) {
+        return criterion == PairwisePass::Abilities ? roundTheCircle(criterion, first, second)
+                                                    : byNumber(criterion, second, first);
+    });
+    g.pass(3, roundTheCircle);
+    const qint32 typist = qint32(FirstMenId + 2);
+    QCOMPARE(pairRows(db, GroupId, typist).size(), 30);
+
+    // The manual entry, its column of abilities then that of moral qualities, each adding up as a pass's do (30).
+    MessageRecorder messages;
+    g.list();
+    QVERIFY(g.folder.dm().Men_Query.locate(QStringLiteral("Men_ID"), typist));
+    whenShown<TInputTestData_Form>([](TInputTestData_Form* form) {
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        DataGrid* grid = child<DataGrid>(form, "DataTest_Grid");
+        for (const char* score : {"10", "8", "6", "4", "2", "0", "6", "6", "4", "6", "4", "4"}) {
+            QVERIFY(grid->isEditing());
+            typeText(grid->editor(), QString::fromLatin1(score));
+            QTest::keyClick(grid->editor(), Qt::Key_Return);
+        }
+        click(form, "OK_But");
+    });
+    QVERIFY(ExecuteInputTestData_Form(GroupId, typist));
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(scoreSheet(db, GroupId, typist),
+             (QStringList{"100:10/6", "101:8/6", "102:6/4", "103:4/6", "104:2/4", "105:0/4"}));
+    QCOMPARE(pairRows(db, GroupId, typist), QStringList()); // the earlier pass's answers went with its sheet
+    const GroupConsistency stored =
+        ResultViews::computeConsistency(db, GroupId, ResultViews::listedMembers(g.folder.dm().Men_Query));
+    QStringList fromScores;
+    for (const RaterConsistency& rater : stored.raters)
+        fromScores << QStringLiteral("%1:%2").arg(rater.number).arg(rater.fromScores);
+    fromScores.sort();
+    QCOMPARE(fromScores, (QStringList{"2:0", "3:1", "5:0"}));
+
+    g.open([&](TResult_Form* form) {
+        QTabWidget* pages = child<QTabWidget>(form, "PageControl1");
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(2).center());
+        DataGrid* grid = form->consistencyGrid();
+        QVERIFY(grid->isVisible());
+        // Six members: d at most 8, and P(no circular triad by chance) = 6! / 2^15 = 0.022. A sheet typed in has its
+        // triads from the scores and no chance: 8 triads in it are no mark of chance answers.
+        QCOMPARE(shownRows(grid), (QVector<QStringList>{
+                                      {"2", "Член группы 02", "8", "0,000", "1,000", "0", "1,000", "0,022", LikeRandom},
+                                      {"3", "Член группы 03", "0", "1,000", "", "8", "0,000", "", FromScores},
+                                      {"5", "Член группы 05", "0", "1,000", "0,022", "0", "1,000", "0,022", ""}}));
+        const QColor plain = grid->cellBackground(2, Mark);
+        QVERIFY(grid->cellBackground(0, Mark) != plain);
+        QCOMPARE(grid->cellBackground(1, Mark), plain);
+        QCOMPARE(grid->cellBackground(0, DC), plain);
+        // W over the three sheets, with the correction for the tied ranks of member 2's abilities and member 3's
+        // moral qualities: 12 · 137,5 / (9 · 210 − 3 · 48) and 12 · 13,5 / 1746.
+        const QString agreement = child<QLabel>(form, "Agreement_Label")->text();
+        QVERIFY2(agreement.contains(QStringLiteral("Все оценщики (оценщиков: 3): способности — W = 0,95,")) &&
+                     agreement.contains(QStringLiteral("моральные качества — W = 0,09,")),
+                 qPrintable(agreement));
+
+        const auto clickRow = [](DataGrid* on, int row) {
+            QTest::mouseClick(on->viewport(), Qt::LeftButton, {},
+                              on->visualRect(on->model()->index(row, TResult_Form::NameColumn)).center());
+        };
+        const auto selected = [](MemTable& table) { return table.asInteger(QStringLiteral("NumberInList")); };
+        clickRow(grid, 2);
+        QCOMPARE(selected(form->consistencyTable()), 5);
+        QCOMPARE(selected(form->resTable()), 5);
+        QCOMPARE(form->resultGrid()->currentIndex().row(), 4);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(selected(form->resTable()), 3);
+        QCOMPARE(mark(form), QPoint(4, 2)); // the matrix follows too: member 3 ranks 3rd and 5th in view 0
+
+        clickRow(form->resultGrid(), 1);
+        QCOMPARE(selected(form->resTable()), 2);
+        QCOMPARE(selected(form->consistencyTable()), 2);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        // A member without a sheet has no row here: the page stays on its rater.
+        clickRow(form->resultGrid(), 3);
+        QCOMPARE(selected(form->resTable()), 4);
+        QCOMPARE(selected(form->consistencyTable()), 2);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(messages.shown.isEmpty());
     });
 }
 

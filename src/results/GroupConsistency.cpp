@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -218,6 +219,9 @@ GroupConsistency computeConsistency(Database& db, qint64 groupId, const QVector<
             rater.triads[c] = rater.fromScores ? triadsFromScores(sheet->all[c]) : (*answers)[size_t(c)];
         group.raters.append(rater);
     }
+    // In the order of the numbers, as the page and the sheet list them; one number keeps the list's order.
+    std::stable_sort(group.raters.begin(), group.raters.end(),
+                     [](const RaterConsistency& a, const RaterConsistency& b) { return a.number < b.number; });
     group.all = agreement(sheets, members, false);
     group.experts = agreement(sheets, members, true);
     return group;

@@ -43,7 +43,7 @@ struct Agreement
 
 struct GroupConsistency
 {
-    QVector<RaterConsistency> raters; // everyone of `members` with a sheet, in the order of `members`
+    QVector<RaterConsistency> raters; // everyone of `members` with a sheet, in the order of their numbers
     Agreement all;
     Agreement experts;
 };
