@@ -322,9 +322,10 @@ void TestExcelExport::consistencySheet()
     QVERIFY(excel.calls.contains("Согласованность!I9.Interior.ColorIndex = 40"));
     QVERIFY(!excel.calls.contains("Согласованность!I7.Interior.ColorIndex = 40"));
     QCOMPARE(cell(11, 1), QStringLiteral("Согласованность группы (коэффициент конкордации Кендалла W):"));
-    QVERIFY2(cell(12, 1).startsWith(QStringLiteral("Все оценщики (оценщиков: 3): способности — W = 0,11")),
-             qPrintable(cell(12, 1)));
-    QVERIFY2(cell(13, 1).contains(QStringLiteral("хотя бы два оценщика")), qPrintable(cell(13, 1)));
+    QCOMPARE(cell(12, 1), QStringLiteral("Все оценщики (оценщиков: 3):"));
+    QVERIFY2(cell(13, 1).startsWith(QStringLiteral("    способности — W = 0,11")), qPrintable(cell(13, 1)));
+    QVERIFY2(cell(14, 1).startsWith(QStringLiteral("    моральные качества — W = 0,11")), qPrintable(cell(14, 1)));
+    QVERIFY2(cell(15, 1).contains(QStringLiteral("хотя бы два оценщика")), qPrintable(cell(15, 1)));
     QVERIFY(excel.calls.contains("Согласованность!PageSetup.PrintTitleRows = $5:$6"));
     QLocale::setDefault(QLocale::c());
 }

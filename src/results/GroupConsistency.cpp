@@ -305,32 +305,32 @@ QStringList agreementLines(const GroupConsistency& group, const QLocale& locale)
     } sets[] = {{group.all, QStringLiteral("Все оценщики")}, {group.experts, QStringLiteral("Эксперты")}};
     const QString criteria[2] = {QStringLiteral("способности"), QStringLiteral("моральные качества")};
     for (const auto& set : sets) {
+        // Short lines, one a criterion: a line of the sheet prints whole across the table's width.
         const Agreement& a = set.agreement;
         QString line = QStringLiteral("%1 (оценщиков: %2").arg(set.who).arg(a.raters);
         if (a.excluded > 0)
             line += QStringLiteral("; без %1 с неполными листами").arg(a.excluded);
-        line += QStringLiteral("): ");
+        line += QStringLiteral("):");
         if (!a.w[0]) {
-            lines << line + QStringLiteral("для согласованности нужны хотя бы два оценщика с полными листами.");
+            lines << line + QStringLiteral(" для согласованности нужны хотя бы два оценщика с полными листами.");
             continue;
         }
-        QStringList parts;
+        lines << line;
         for (int c = 0; c < 2; ++c) {
             const Consistency::Concordance& w = *a.w[c];
             if (std::isnan(w.w)) {
-                parts << QStringLiteral("%1 — все оценщики дали всем одинаковые баллы, согласие не определено")
+                lines << QStringLiteral("    %1 — все оценщики дали всем одинаковые баллы, согласие не определено.")
                              .arg(criteria[c]);
                 continue;
             }
             const QString chance = w.p < 0.05 ? QStringLiteral("не случайна") : QStringLiteral("может быть случайной");
-            parts << QStringLiteral("%1 — W = %2, χ² = %3, степеней свободы %4, p %5: согласованность %6, %7")
+            lines << QStringLiteral("    %1 — W = %2, χ² = %3, степеней свободы %4, p %5: согласованность %6, %7.")
                          .arg(criteria[c], number(w.w, 2, locale), number(w.chi2, 2, locale))
                          .arg(w.dof)
                          .arg(w.p < 0.001 ? QStringLiteral("< ") + number(0.001, 3, locale)
                                           : QStringLiteral("= ") + number(w.p, 3, locale),
                               level(w.w), chance);
         }
-        lines << line + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
     }
     return lines;
 }

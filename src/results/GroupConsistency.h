@@ -77,8 +77,8 @@ enum Column
 QStringList columnTitles();
 QStringList raterRow(const RaterConsistency& rater, const QLocale& locale = QLocale());
 QString mark(const RaterConsistency& rater);
-// The group's agreement in sentences: one per set of raters (all, experts), with W, χ², its degrees of freedom and
-// p for both criteria, and what it means.
+// The group's agreement in short lines: for each set of raters (all, experts) a line naming it, then one line per
+// criterion with W, χ², its degrees of freedom and p, and what it means.
 QStringList agreementLines(const GroupConsistency& group, const QLocale& locale = QLocale());
 // "высокая", "умеренная" or "низкая".
 QString level(double w);

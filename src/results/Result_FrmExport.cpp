@@ -92,6 +92,11 @@ void TResult_Form::Export_ActionExecute()
     source.damageNotice = FDamageNotice;
     source.nameShown = !ui->Result_Grid->isColumnHidden(NameColumn);
     source.isShowExpert = FIsShowExpert;
+    // A page never shown has not been laid out: the chart takes the size it has on its page before it is drawn.
+    if (!ui->Chart1->isVisible()) {
+        ui->TabSheet2->resize(ui->PageControl1->currentWidget()->size());
+        ui->TabSheet2->layout()->activate();
+    }
     source.chart = ui->Chart1->renderImage();
 
     const std::unique_ptr<ExcelApplication> ToExcel = newExcel(ExcelExport::documentName(groupText(), titleText()));
