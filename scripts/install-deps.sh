@@ -9,16 +9,24 @@ BUILD_PKGS=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6
             qt6-websockets-dev)  # Debian's Qt HTTP Server configuration needs WebSockets but does not depend on it
 # The survey page is tested in a real browser, headless.
 BROWSER_PKGS=(chromium chromium-driver python3-selenium)
+# The Debian package (cpack with dpkg-shlibdeps) and the checks of what it installs.
+PACKAGE_PKGS=(dpkg-dev file desktop-file-utils appstream)
+# Starting the installed package under a virtual display until its first window shows (CI).
+PACKAGE_START_PKGS=(xvfb xauth xdotool)
 # Running under a virtual display and looking at windows and workbooks.
 # Looking at workbooks as a user would: printed to PDF by LibreOffice, pages as pictures.
 LOOK_PKGS=(xvfb xauth xdotool imagemagick openbox libreoffice-calc-nogui poppler-utils python3-pil)
 # The workbook must stay valid whatever numeric locale the program runs under: the tests write it under these.
 TEST_LOCALES=(ru_RU.UTF-8 de_DE.UTF-8)
 
-want=("${BUILD_PKGS[@]}" "${BROWSER_PKGS[@]}")
-if [ "${1:-}" = "--with-display" ]; then
-    want+=("${LOOK_PKGS[@]}")
-fi
+want=("${BUILD_PKGS[@]}" "${BROWSER_PKGS[@]}" "${PACKAGE_PKGS[@]}")
+for option in "$@"; do
+    case "$option" in
+        --with-display) want+=("${LOOK_PKGS[@]}") ;;
+        --for-package-start) want+=("${PACKAGE_START_PKGS[@]}") ;;
+        *) echo "Неизвестный параметр: $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${want[@]}"; do

@@ -7,11 +7,13 @@
 #include "results/Consistency.h"
 #include "support/ScoreSheet.h"
 #include "support/TestSupport.h"
+#include "widgets/ScreenReader.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
@@ -100,6 +102,7 @@ private slots:
     void focusedButtonAnswersOnEnterAndSpace();
     void noticeBetweenTheCriteria();
     void escapeStepsBackAcrossTheSwitch();
+    void screenReaderHearsEachNewPairOnce();
     void fullPassWithTheKeysIsStored();
     void answersStoredPairByPair();
     void closingEarly();
@@ -280,6 +283,57 @@ void TestAssessment::escapeStepsBackAcrossTheSwitch()
     });
     group.run();
     QVERIFY(messages.shown.isEmpty());
+}
+
+// What a screen reader is told: the focused button's description changes once for each new pair, naming the
+// criterion and both members; where the focus moves to a button, the button itself carries the pair.
+void TestAssessment::screenReaderHearsEachNewPairOnce()
+{
+    Group group(3);
+    MessageRecorder messages;
+    QStringList heard;
+    ScreenReader::setObserverForTesting([&](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::DescriptionChanged)
+            heard << event->accessibleInterface()->text(QAccessible::Description);
+    });
+    const auto restore = qScopeGuard([] { ScreenReader::setObserverForTesting({}); });
+    QStringList expected;
+    const auto shownPair = [](TTest_Form* form) {
+        return QStringLiteral("%1: %2 или %3, %4")
+            .arg(child<QLabel>(form, "TypeEstimate_Label")->text(), child<QLabel>(form, "FirstMen_StaticText")->text(),
+                 child<QLabel>(form, "SecondMen_StaticText")->text(),
+                 child<QLabel>(form, "Progress_Label")->text().toLower());
+    };
+    whenShown<TTest_Form>([&](TTest_Form* form) {
+        auto* above = child<QPushButton>(form, "Above_But");
+        QCOMPARE(form->focusWidget(), above);
+        QCOMPARE(above->accessibleDescription(),
+                 QStringLiteral("Способности: Константинопольский Александр Владиславович или Белова Анастасия "
+                                "Игоревна, пара 1 из 6"));
+        key(form, '+');
+        expected << shownPair(form);
+        key(form, '0');
+        expected << shownPair(form);
+        escape(form); // back a pair, the focus on Back
+        expected << shownPair(form);
+        QCOMPARE(form->focusWidget(), child<QPushButton>(form, "Back_But"));
+        key(form, '0');
+        expected << shownPair(form);
+        key(form, '-'); // the notice: nothing about a pair
+        QVERIFY(noticeShown(form));
+        enter(form); // the focus moves to "Выше", which carries the first pair of the second part
+        QCOMPARE(form->focusWidget(), above);
+        QCOMPARE(above->accessibleDescription(), shownPair(form));
+        QVERIFY(above->accessibleDescription().startsWith(QStringLiteral("Моральные качества: ")));
+        QCOMPARE(heard.size(), expected.size());
+        key(form, '-');
+        expected << shownPair(form);
+        form->done(QDialog::Rejected);
+    });
+    group.run();
+    QCOMPARE(heard, expected);
+    QVERIFY(expected.at(0).endsWith(QStringLiteral(", пара 2 из 6")));
+    QCOMPARE(expected.at(2), expected.at(0));
 }
 
 void TestAssessment::fullPassWithTheKeysIsStored()

@@ -442,7 +442,11 @@ void TestBubbleChart::savesBmpOfWholeChart()
     chart.setPalette(BubbleChart::lightPalette());
     QVERIFY(saved.convertToFormat(QImage::Format_RGB32) !=
             chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    // With the focus the chart is framed in the highlight colour, whether or not a mark is chosen.
     chart.setSelectedMark(-1);
+    QCOMPARE(chart.grab().toImage().pixelColor(0, 200), chart.palette().color(QPalette::Highlight));
+    QCOMPARE(chart.grab().toImage().pixelColor(511, 200), chart.palette().color(QPalette::Highlight));
+    chart.clearFocus(); // the keyboard's frames go with the focus
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
     // A dark desktop changes the screen, not the picture for paper.
     QPalette dark;

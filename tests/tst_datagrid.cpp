@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -184,14 +185,17 @@ struct ScoreTable
                    {{QStringLiteral("DataTest_TableIndex1"), QStringLiteral("NumberInList"), false}}};
 };
 
-// A score-entry grid on screen, with the focus in it and a line edit beside it to take the focus away.
+// A grid on screen (the score entry's, unless given another), with the focus in it and a line edit beside it to take
+// the focus away.
 struct EntryWindow
 {
-    explicit EntryWindow(ScoreTable& scores)
+    explicit EntryWindow(ScoreTable& scores) : EntryWindow(scores.table, ScoreTable::columns(), 2) {}
+    EntryWindow(Dataset& data, const QVector<GridColumn>& columns, int fixedColumns,
+                DataGrid::ColumnSizing sizing = DataGrid::ColumnSizing::Fixed)
     {
         grid = new DataGrid(&window);
-        grid->bind(&scores.table, ScoreTable::columns());
-        grid->setFixedColumns(2);
+        grid->bind(&data, columns, sizing);
+        grid->setFixedColumns(fixedColumns);
         other = new QLineEdit(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(grid);
@@ -244,6 +248,7 @@ private slots:
     void textReadsOnDarkAndLightRows();
     void sortStateAndFooterReachAScreenReader();
     void keyboardSortsByTheCurrentColumn();
+    void focusIsFramedAndToldWithItsCell();
 };
 
 void TestDataGrid::sortMarkerCycles_data()
@@ -1009,11 +1014,69 @@ void TestDataGrid::sortStateAndFooterReachAScreenReader()
         names.append(cell->text(QAccessible::Name));
     }
     QCOMPARE(names, (QStringList{"Всего:", "Участник: 2", "Эксперт: 1"}));
+    // The footer is the grid's last child, after the titles and cells, so that walking the list reaches it.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&grid);
+    QCOMPARE(row->parent(), list);
+    QCOMPARE(list->child(list->childCount() - 1), row);
+    QCOMPARE(list->indexOfChild(row), list->childCount() - 1);
+    QCOMPARE(list->childCount(), (3 + 1) * (table->columnCount() + 1) + 1);
+    const QPoint sum = row->child(1)->rect().center();
+    QCOMPARE(list->childAt(sum.x(), sum.y()), row);
     // The sums a screen reader gets follow the rows.
     people.add(4, QStringLiteral("Новый"), 1, 1);
     people.open();
     QCOMPARE(row->child(1)->text(QAccessible::Name), QStringLiteral("Участник: 3"));
     QCOMPARE(row->child(2)->text(QAccessible::Value), QStringLiteral("2"));
+}
+
+// The grid with the focus frames its current row (an editing grid its current cell) in two pixels of black or white,
+// whichever stands out from the fill; a screen reader finds the focused cell where QTableView's focus notice says
+// it is: (row + 1) × (columns + 1) + column + 1, after the titles and each row's hidden row header.
+void TestDataGrid::focusIsFramedAndToldWithItsCell()
+{
+    PeopleTable people(3);
+    EntryWindow shown(people.dataset, memberColumns(), 0, DataGrid::ColumnSizing::Fill);
+    QVERIFY(shown.ready());
+    DataGrid* grid = shown.grid;
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(people.dataset.recNo(), 2);
+    const QModelIndex current = grid->currentIndex();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    QAccessibleInterface* cell = list->focusChild();
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Name), current.data().toString());
+    QVERIFY(cell->state().focused);
+    QCOMPARE(list->indexOfChild(cell), (current.row() + 1) * (grid->model()->columnCount() + 1) + current.column() + 1);
+    QCOMPARE(list->child(list->indexOfChild(cell)), cell);
+
+    const auto pixel = [](QWidget* view, const QPoint& at) { return view->grab().toImage().pixelColor(at); };
+    const QRect row = grid->visualRect(grid->model()->index(1, 1));
+    const QColor highlight = grid->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor frame = GridDelegate::textColorOn(highlight);
+    QCOMPARE(pixel(grid->viewport(), QPoint(row.center().x(), row.top())), frame);
+    QCOMPARE(pixel(grid->viewport(), QPoint(row.center().x(), row.bottom() - 1)), frame);
+    QCOMPARE(pixel(grid->viewport(), QPoint(grid->visualRect(grid->model()->index(1, 0)).left(), row.center().y())),
+             frame);
+    shown.other->setFocus();
+    QCOMPARE(pixel(grid->viewport(), QPoint(row.center().x(), row.top())), highlight);
+
+    // An editing grid frames the cell round its open editor, which keeps the cell's own colour.
+    ScoreTable scores;
+    EntryWindow entry(scores);
+    QVERIFY(entry.ready());
+    entry.grid->setCurrentCell(1, 2);
+    QVERIFY(entry.grid->isEditing());
+    const QRect edited = entry.grid->visualRect(entry.grid->model()->index(1, 2));
+    QVERIFY(edited.contains(entry.grid->editor()->geometry()));
+    QVERIFY(edited != entry.grid->editor()->geometry());
+    for (const QPoint& edge : {QPoint(edited.center().x(), edited.top()), QPoint(edited.left(), edited.center().y()),
+                               QPoint(edited.right(), edited.center().y())})
+        QCOMPARE(pixel(entry.grid->viewport(), edge), frame);
+    QCOMPARE(pixel(entry.grid->viewport(), QPoint(edited.center().x(), edited.top() + 3)),
+             entry.grid->cellBackground(1, 2)); // the editor, above its text
+    entry.other->setFocus();
+    QCOMPARE(pixel(entry.grid->viewport(), QPoint(edited.center().x(), edited.top())), highlight);
 }
 
 void TestDataGrid::keyboardSortsByTheCurrentColumn()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QtTest>
 
@@ -57,6 +58,10 @@ template <class T> void cancelByKey(const char* edit, const char* cancel, Qt::Ke
 {
     whenShown<T>([=, &result](T* dialog) {
         QObject::connect(dialog, &QDialog::finished, dialog, [&result](int code) { result = code; });
+        // Before any key, the style is told to draw the focus frame: the first focus shows at once.
+        QStyleOption shown;
+        shown.initFrom(dialog->focusWidget() ? dialog->focusWidget() : dialog);
+        QVERIFY(shown.state.testFlag(QStyle::State_KeyboardFocusChange));
         if (edit)
             typeInto(dialog, edit, QStringLiteral("Не сохранять"));
         dialog->activateWindow();

@@ -21,13 +21,17 @@
 #include "widgets/GridHeader.h"
 #include "widgets/SortMarkers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -175,6 +179,10 @@ private slots:
     void dialogsShowTheirWholeCaption();
     void helpOpensOrSaysWhereItIs_data();
     void helpOpensOrSaysWhereItIs();
+    void everyMenuAndItemHasAnAltLetterOfItsOwn();
+    void shortcutsStartThePassEntryAndResults_data();
+    void shortcutsStartThePassEntryAndResults();
+    void splitterMovesFromTheKeyboard();
 };
 
 void TestMainForm::commandEnabling_data()
@@ -958,7 +966,7 @@ void TestMainForm::helpOpensOrSaysWhereItIs()
     const QString contacts = QUrl::fromLocalFile(helpFile).toString() + QStringLiteral("#contacts");
     QCOMPARE(opened, (QStringList{helpFile, contacts}));
     QCOMPARE(QUrl(contacts).toLocalFile(), helpFile);
-    QCOMPARE(f.main->InternetHelp->text(), QStringLiteral("&Связь и поддержка"));
+    QCOMPARE(f.main->InternetHelp->text().remove(QLatin1Char('&')), QStringLiteral("Связь и поддержка"));
     if (desktopOpens) {
         QVERIFY(messages.shown.isEmpty());
         return;
@@ -976,6 +984,116 @@ void TestMainForm::helpOpensOrSaysWhereItIs()
     // The desktop itself is not asked about a help file that is not there, by path or by address.
     QVERIFY(!Shell::open(helpFile));
     QVERIFY(!Shell::open(contacts));
+}
+
+// The letter after the one "&" of a text (lower case), or a null character.
+QChar altLetter(const QString& text)
+{
+    const int at = int(text.indexOf(QLatin1Char('&')));
+    if (at < 0 || at + 1 >= text.size() || !text.at(at + 1).isLetter() || text.indexOf(QLatin1Char('&'), at + 1) >= 0)
+        return {};
+    return text.at(at + 1).toLower();
+}
+
+void TestMainForm::everyMenuAndItemHasAnAltLetterOfItsOwn()
+{
+    MainFixture f;
+    QList<std::pair<QString, QList<QAction*>>> menus{{QStringLiteral("строка меню"), f.main->menuBar()->actions()}};
+    for (QAction* title : f.main->menuBar()->actions())
+        menus.append({title->text(), title->menu()->actions()});
+    for (const char* popup : {"Data_PopupMenu", "Group_PopupMenu"})
+        menus.append({QString::fromLatin1(popup), f.main->findChild<QMenu*>(QString::fromLatin1(popup))->actions()});
+    QCOMPARE(menus.size(), 10);
+    for (const auto& [menu, actions] : menus) {
+        QSet<QChar> taken;
+        for (QAction* action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QChar letter = altLetter(action->text());
+            QVERIFY2(!letter.isNull(), qPrintable(menu + ": " + action->text()));
+            QVERIFY2(!taken.contains(letter), qPrintable(menu + ": " + action->text()));
+            taken.insert(letter);
+        }
+    }
+    // Only the underline is new: the texts read as before.
+    QCOMPARE(f.main->menuBar()->actions().at(3)->text().remove(QLatin1Char('&')), QStringLiteral("Оценивание"));
+    QCOMPARE(f.main->ImportList_Action->text().remove(QLatin1Char('&')), QStringLiteral("Импорт списка..."));
+    QCOMPARE(f.main->ResultTest->text().remove(QLatin1Char('&')), QStringLiteral("Вывод результатов..."));
+}
+
+void TestMainForm::shortcutsStartThePassEntryAndResults_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Ctrl+T: the pass") << "BeginTest" << int(Qt::Key_T) << "TInstr_Form";
+    QTest::newRow("Ctrl+E: the manual entry") << "InputDataTest_Action" << int(Qt::Key_E) << "TInputTestData_Form";
+    QTest::newRow("Ctrl+R: the results") << "ResultTest" << int(Qt::Key_R) << "TResult_Form";
+}
+
+void TestMainForm::shortcutsStartThePassEntryAndResults()
+{
+    QFETCH(QString, command);
+    QFETCH(int, key);
+    QFETCH(QString, window);
+    MainFixture f;
+    writeInstruction(f.folder);
+    MessageRecorder messages;
+    QVERIFY(f.groups().locate(QStringLiteral("Group_ID"), 10));
+    QVERIFY(f.men().locate(QStringLiteral("Men_ID"), 100));
+    // No two commands of the window share a key.
+    QSet<QString> keys;
+    for (QAction* action : f.main->actions()) {
+        for (const QKeySequence& shortcut : action->shortcuts()) {
+            QVERIFY2(!keys.contains(shortcut.toString()), qPrintable(shortcut.toString()));
+            keys.insert(shortcut.toString());
+        }
+    }
+    QString opened;
+    whenShown<QDialog>([&](QDialog* dialog) {
+        opened = QString::fromLatin1(dialog->metaObject()->className());
+        if (auto* instruction = qobject_cast<TInstr_Form*>(dialog)) {
+            whenShown<TTest_Form>([](TTest_Form* pass) { pass->done(QDialog::Rejected); });
+            QTest::keyClick(instruction->focusWidget(), Qt::Key_Return);
+            return;
+        }
+        dialog->done(QDialog::Rejected);
+    });
+    QSignalSpy triggered(f.main->findChild<QAction*>(command), &QAction::triggered);
+    // From either list, whichever has the focus.
+    f.press(key == Qt::Key_E ? f.main->Group_Grid : f.main->Data_Grid, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(triggered.size(), 1);
+    QCOMPARE(opened, window);
+}
+
+// The handle between the lists is a stop of the Tab order between them: the arrows move it, Home and End as far as
+// the lists allow, and the width it leaves is kept as a mouse drag's is.
+void TestMainForm::splitterMovesFromTheKeyboard()
+{
+    MainFixture f;
+    QSplitter* splitter = f.main->Splitter1;
+    QWidget* handle = splitter->handle(1);
+    f.press(f.main->Group_Grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), handle);
+    QCOMPARE(QAccessible::queryAccessibleInterface(handle)->text(QAccessible::Name),
+             QStringLiteral("Граница между группами и членами группы"));
+    const int before = splitter->sizes().at(0);
+    QTest::keyClick(handle, Qt::Key_Right);
+    const int step = splitter->sizes().at(0) - before;
+    QVERIFY(step > 0);
+    QTest::keyClick(handle, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(splitter->sizes().at(0), before + step - 5 * step);
+    QTest::keyClick(handle, Qt::Key_Home);
+    const int least = splitter->sizes().at(0);
+    QVERIFY(least > 0 && least < before);
+    QTest::keyClick(handle, Qt::Key_End);
+    QVERIFY(splitter->sizes().at(0) > before);
+    QCOMPARE(splitter->sizes().at(1), f.main->Data_Grid->minimumSizeHint().width());
+    QTest::keyClick(handle, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.main->Data_Grid);
+    const int left = splitter->sizes().at(0);
+    f.main->close();
+    QCOMPARE(Settings::read(Settings::Splitter), left);
 }
 
 // Another copy of the program on the same folder: a connection of its own.

@@ -145,6 +145,7 @@ private slots:
 
     void paletteChoice_data();
     void paletteChoice();
+    void paletteWorksFromTheKeyboard();
     void otherColorDialog_data();
     void otherColorDialog();
 
@@ -349,6 +350,43 @@ void TestOptions::paletteChoice()
     QCOMPARE(button.color(), shown);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().value<QColor>(), shown);
+}
+
+// From the keyboard the palette opens on the colour shown; the arrows, Tab, Home and End move between the colours,
+// each a named button; Down from the last row goes on to "Другой..." and Up comes back; Enter picks; OK stores.
+void TestOptions::paletteWorksFromTheKeyboard()
+{
+    IniFile ini;
+    ini.write("[Interface]\nFirstColor=255\n"); // red
+    QStringList visited;
+    QString otherActive;
+    const bool ok = runOptions([&](TOptions_Form* form) {
+        auto* first = child<ColorButton>(form, "FirstColor_Edit");
+        QTimer::singleShot(0, [&, first] {
+            QMenu* menu = first->menu();
+            const auto focused = [] { return QApplication::focusWidget(); };
+            QTRY_VERIFY(focused() && !focused()->accessibleName().isEmpty());
+            visited << focused()->accessibleName();
+            const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                QTest::keyClick(focused(), key, modifiers);
+                visited << (focused() == menu ? menu->activeAction()->text() : focused()->accessibleName());
+            };
+            for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Tab})
+                press(key);
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+            for (Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Right})
+                press(key);
+            QTest::keyClick(focused(), Qt::Key_Return);
+        });
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(first->colorValue(), qint32(0x000080)); // dark red
+        QTest::mouseClick(child<QPushButton>(form, "OK_But"), Qt::LeftButton);
+    });
+    QVERIFY(ok);
+    QCOMPARE(visited, (QStringList{"Красный", "Зеленый", "Светло-зеленый", "Фон кнопки", "&Другой...", "Красный",
+                                   "Зеленый", "Красный", "Фон кнопки", "Черный", "Темно-красный"}));
+    QCOMPARE(ini.writtenValues().value(0), 0x000080);
 }
 
 void TestOptions::otherColorDialog_data()

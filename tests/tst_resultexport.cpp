@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -169,9 +170,14 @@ void TestResultExport::exportsWhatTheWindowShows()
             for (int j = 1; j <= 4; ++j)
                 QCOMPARE(fixture.cell(18 + i, 2 + j), form->rangGrid()->cell(j, i));
         }
-        // The chart went in as drawn for paper, at its size in the window, and no file was left anywhere.
+        // The chart went in as drawn for paper, at the size it has on its page, though that page was never shown,
+        // and no file was left anywhere.
+        QVERIFY(!form->chart()->isVisible());
         QCOMPARE(fixture.picture, form->chart()->renderImage());
+        child<QTabWidget>(form, "PageControl1")->setCurrentIndex(1);
+        QVERIFY(form->chart()->isVisible());
         QCOMPARE(fixture.picture.size(), form->chart()->size());
+        QVERIFY(fixture.picture.width() > 200 && fixture.picture.height() > 200);
         QVERIFY(QDir(fixture.group.folder.path()).entryList({"*.bmp"}).isEmpty());
         QVERIFY(QDir::temp().entryList({"KoltraChart-*"}).isEmpty());
         QCOMPARE(fixture.calls.mid(fixture.calls.size() - 2), (QStringList{"Visible = true", "Disconnect"}));
@@ -405,8 +411,10 @@ void TestResultExport::consistencySheet()
     QCOMPARE(sheet.style(7, 9).fill, excelPaletteColor(Excel::LightOrange));
     QVERIFY(sheet.style(8, 9).fill != sheet.style(7, 9).fill);
     QVERIFY(sheet.text(10, 1).isEmpty());
-    QCOMPARE(QStringList({sheet.text(11, 1), sheet.text(12, 1), sheet.text(13, 1)}).join(QLatin1Char('\n')), agreement);
-    QVERIFY(sheet.text(14, 1).isEmpty());
+    QStringList lines;
+    for (int row = 11; !sheet.text(row, 1).isEmpty(); ++row)
+        lines << sheet.text(row, 1);
+    QCOMPARE(lines.join(QLatin1Char('\n')), agreement);
 }
 
 // The window's warning about damaged rows stands above the header block of the workbook.

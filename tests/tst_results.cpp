@@ -273,9 +273,13 @@ void TestResults::matrix()
         QCOMPARE(matrix->cellToolTip(24, 24), QStringLiteral("23 — Член группы 23\n24 — Член группы 24"));
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(matrix);
         QAccessibleTableInterface* cells = table->tableInterface();
+        // Named by both ranks with their criteria and everyone on the cell, an empty one by its ranks alone.
         QCOMPARE(cells->cellAt(23, 23)->text(QAccessible::Name),
-                 QStringLiteral("23 — Член группы 23; 24 — Член группы 24"));
-        QCOMPARE(cells->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("1"));
+                 QStringLiteral("Способности 2, Моральные качества 2: 23 — Член группы 23; 24 — Член группы 24"));
+        QCOMPARE(cells->cellAt(0, 0)->text(QAccessible::Name),
+                 QStringLiteral("Способности 25, Моральные качества 25: 1 — Член группы 01"));
+        QCOMPARE(cells->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("Способности 24, Моральные качества 25"));
+        QCOMPARE(cells->cellAt(23, 23)->text(QAccessible::Description), matrix->cellToolTip(24, 24));
         QVERIFY(matrix->cellToolTip(1, 1).isEmpty());
         // The member selected on opening (the main window's list runs by name, descending) is marked.
         QCOMPARE(form->resTable().asInteger("NumberInList"), 25);
@@ -518,8 +522,8 @@ void TestResults::consistencyPage()
         // W over the three sheets, with the correction for the tied ranks of member 2's abilities and member 3's
         // moral qualities: 12 · 137,5 / (9 · 210 − 3 · 48) and 12 · 13,5 / 1746.
         const QString agreement = child<QLabel>(form, "Agreement_Label")->text();
-        QVERIFY2(agreement.contains(QStringLiteral("Все оценщики (оценщиков: 3): способности — W = 0,95,")) &&
-                     agreement.contains(QStringLiteral("моральные качества — W = 0,09,")),
+        QVERIFY2(agreement.contains(QStringLiteral("Все оценщики (оценщиков: 3):\n    способности — W = 0,95,")) &&
+                     agreement.contains(QStringLiteral("\n    моральные качества — W = 0,09,")),
                  qPrintable(agreement));
 
         const auto clickRow = [](DataGrid* on, int row) {
@@ -565,7 +569,7 @@ void TestResults::emptyGroup()
     });
 }
 
-// Esc leaves the window open; OK and the close box close it, and its tables go with it.
+// Esc, OK and the close box close the window, and its tables go with it.
 void TestResults::closing()
 {
     Group g(2);
@@ -575,13 +579,21 @@ void TestResults::closing()
             .toInt();
     };
     const int before = memoryTables();
-    g.open([&](TResult_Form* form) {
-        QCOMPARE(memoryTables(), before + 2); // the member list and the consistency page
-        QTest::keyClick(form->resultGrid(), Qt::Key_Escape);
-        QTest::keyClick(form, Qt::Key_Escape);
-        QVERIFY(form->isVisible());
-    });
-    QCOMPARE(memoryTables(), before);
+    // Esc from the chart, which takes the arrows and the page keys for itself, as from the member list.
+    for (const char* focus : {"Result_Grid", "Chart1"}) {
+        bool closed = false;
+        g.open([&](TResult_Form* form) {
+            QCOMPARE(memoryTables(), before + 2); // the member list and the consistency page
+            QWidget* widget = form->findChild<QWidget*>(QString::fromLatin1(focus));
+            if (widget == form->chart())
+                child<QTabWidget>(form, "PageControl1")->setCurrentWidget(widget->parentWidget());
+            widget->setFocus();
+            QTest::keyClick(widget, Qt::Key_Escape);
+            closed = !form->isVisible();
+        });
+        QVERIFY2(closed, focus);
+        QCOMPARE(memoryTables(), before);
+    }
     QVERIFY(!g.folder.dm().Result_Query.isOpen());
     g.show([](TResult_Form* form) { form->close(); });
     QCOMPARE(memoryTables(), before);

@@ -6,6 +6,7 @@
 #include "app/Translations.h"
 #include "databases/DBEdit_Frm.h"
 #include "databases/DB_Frm.h"
+#include "platform/DialogFrame.h"
 #include "platform/Placement.h"
 #include "platform/ProfileFile.h"
 #include "support/TestSupport.h"
@@ -259,8 +260,12 @@ void TestStartup::savedRectangleIsBroughtOnScreen_data()
     QTest::newRow("partly off the right edge: pulled in")
         << QStringLiteral("%1,44,%2,344").arg(area.right() - 99).arg(area.right() + 401)
         << QRect(area.right() + 1 - 500, 44, 500, 300);
-    QTest::newRow("partly above the top: pulled in") << "33,-100,533,200" << QRect(33, area.top(), 500, 300);
-    QTest::newRow("larger than the screen: shrunk to it") << "0,0,5000,4000" << area;
+    // Below the room the window manager's title bar takes, which stays on the screen.
+    const int title = DialogFrame::frameAllowance().top();
+    QTest::newRow("partly above the top: pulled in below a title bar")
+        << "33,-100,533,200" << QRect(33, area.top() + title, 500, 300);
+    QTest::newRow("larger than the screen: shrunk to it below a title bar")
+        << "0,0,5000,4000" << area.adjusted(0, title, 0, 0);
 }
 
 void TestStartup::savedRectangleIsBroughtOnScreen()

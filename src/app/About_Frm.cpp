@@ -1,20 +1,19 @@
 #include "app/About_Frm.h"
 
+#include "data/DataLocation.h"
 #include "data/DataMod.h"
 #include "data/ProgramInfo.h"
 #include "platform/DialogFrame.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "ui_About_Frm.h"
+#include "widgets/ThemeColors.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMovie>
-
-namespace {
-const QColor Navy(0, 0, 128);
-} // namespace
 
 TAbout_Form::TAbout_Form(QWidget* parent)
     : QDialog(parent), ui(new Ui::TAbout_Form), FMovie(new QMovie(QStringLiteral(":/about.gif"), QByteArray(), this))
@@ -29,9 +28,7 @@ TAbout_Form::TAbout_Form(QWidget* parent)
     titleFont.setBold(true);
     titleFont.setUnderline(true);
     ui->Label2->setFont(titleFont);
-    QPalette titlePalette = ui->Label2->palette();
-    titlePalette.setColor(QPalette::WindowText, Navy);
-    ui->Label2->setPalette(titlePalette);
+    ThemeColors::keepAccentText(ui->Label2);
 
     ui->Label1->setText(QStringLiteral("Методика: коллектив авторов «%1»").arg(ProgramInfo::Maker));
 
@@ -41,8 +38,14 @@ TAbout_Form::TAbout_Form(QWidget* parent)
     QFont linkFont = ui->EMailLabel->font();
     linkFont.setUnderline(true);
     ui->EMailLabel->setFont(linkFont);
-    setEMailColor(Qt::black);
+    setEMailColor(palette().color(QPalette::WindowText));
     ui->EMailLabel->installEventFilter(this);
+
+    // Where the user's groups are: to back them up or move them to another computer.
+    const QString dataFolder =
+        QDir::toNativeSeparators(Main_DataModule ? Main_DataModule->places().dataDir : DataLocation::current().dataDir);
+    ui->DataFolder_Label->setText(QStringLiteral("Папка данных:\n%1").arg(dataFolder));
+    ui->DataFolder_Label->setAccessibleName(QStringLiteral("Папка данных: %1").arg(dataFolder));
 
     ui->RxGIFAnimator1->setMovie(FMovie);
     FMovie->start();
@@ -104,12 +107,12 @@ void TAbout_Form::EmailLabelClick()
 
 void TAbout_Form::EMailLabelMouseMove()
 {
-    setEMailColor(Qt::blue);
+    setEMailColor(ThemeColors::readableOn(Qt::blue, palette().color(QPalette::Window)));
 }
 
 void TAbout_Form::EMailLabelMouseLeave()
 {
-    setEMailColor(Qt::black);
+    setEMailColor(palette().color(QPalette::WindowText));
 }
 
 void TAbout_Form::setEMailColor(const QColor& color)

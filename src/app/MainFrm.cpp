@@ -3,12 +3,14 @@
 #include "data/DataMod.h"
 #include "data/ProgramInfo.h"
 #include "data/Settings.h"
+#include "platform/DialogFrame.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Placement.h"
 #include "platform/SystemColors.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DesignScale.h"
 #include "widgets/SortMarkers.h"
+#include "widgets/SplitterKeys.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -73,11 +75,11 @@ void TMain_Form::createActions()
     OpenDB = makeAction(this, "OpenDB", QStringLiteral("&Открыть..."), QStringLiteral("Открыть базу данных"),
                         QStringLiteral("db-open"), QKeySequence(Qt::CTRL | Qt::Key_O));
     Exit = makeAction(this, "Exit", QStringLiteral("&Выход"), QStringLiteral("Выход"), QStringLiteral("exit"));
-    GroupAdd_Action = makeAction(this, "GroupAdd_Action", QStringLiteral("Добавить..."),
+    GroupAdd_Action = makeAction(this, "GroupAdd_Action", QStringLiteral("&Добавить..."),
                                  QStringLiteral("Добавить новую группу"), QStringLiteral("group-add"));
-    GroupEdit_Action = makeAction(this, "GroupEdit_Action", QStringLiteral("Изменить..."),
+    GroupEdit_Action = makeAction(this, "GroupEdit_Action", QStringLiteral("&Изменить..."),
                                   QStringLiteral("Изменить данные группы"), QStringLiteral("group-edit"));
-    GroupDel_Action = makeAction(this, "GroupDel_Action", QStringLiteral("Удалить..."),
+    GroupDel_Action = makeAction(this, "GroupDel_Action", QStringLiteral("&Удалить..."),
                                  QStringLiteral("Удалить группу"), QStringLiteral("group-delete"));
     AddTest =
         makeAction(this, "AddTest", QStringLiteral("&Добавить..."), QStringLiteral("Добавить нового члена группы"),
@@ -89,28 +91,32 @@ void TMain_Form::createActions()
                          QStringLiteral("member-delete"), QKeySequence(Qt::Key_Delete));
     SeekTest = makeAction(this, "SeekTest", QStringLiteral("&Найти..."), QStringLiteral("Найти тестируемого"),
                           QStringLiteral("search"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    BeginTest = makeAction(this, "BeginTest", QStringLiteral("Начать..."), QStringLiteral("Начать..."),
-                           QStringLiteral("test-begin"));
-    InputDataTest_Action = makeAction(this, "InputDataTest_Action", QStringLiteral("Ввод оценок..."),
-                                      QStringLiteral("Ввод оценок..."), QStringLiteral("scores-input"));
-    NetSurvey_Action = makeAction(this, "NetSurvey_Action", QStringLiteral("Опрос по сети..."),
-                                  QStringLiteral("Оценивание группы на телефонах и планшетах"),
-                                  QStringLiteral("internet"));
-    ResultTest = makeAction(this, "ResultTest", QStringLiteral("Вывод результатов..."),
-                            QStringLiteral("Вывод результатов..."), QStringLiteral("results"));
+    // Ctrl+T, Ctrl+E and Ctrl+R: free in the lists and beside the program's other keys (Ctrl+N, Ctrl+O, Ctrl+F,
+    // Insert, Ctrl+Insert, Delete, F1).
+    BeginTest = makeAction(this, "BeginTest", QStringLiteral("&Начать..."), QStringLiteral("Начать..."),
+                           QStringLiteral("test-begin"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    InputDataTest_Action =
+        makeAction(this, "InputDataTest_Action", QStringLiteral("&Ввод оценок..."), QStringLiteral("Ввод оценок..."),
+                   QStringLiteral("scores-input"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    NetSurvey_Action =
+        makeAction(this, "NetSurvey_Action", QStringLiteral("&Опрос по сети..."),
+                   QStringLiteral("Оценивание группы на телефонах и планшетах"), QStringLiteral("internet"));
+    ResultTest =
+        makeAction(this, "ResultTest", QStringLiteral("&Вывод результатов..."), QStringLiteral("Вывод результатов..."),
+                   QStringLiteral("results"), QKeySequence(Qt::CTRL | Qt::Key_R));
     Option = makeAction(this, "Option", QStringLiteral("&Настройка..."), QStringLiteral("Настройка"),
                         QStringLiteral("options"));
     Help = makeAction(this, "Help", QStringLiteral("&Содержание"), QStringLiteral("Помощь по Tarkis Shell"),
                       QStringLiteral("help"), QKeySequence(Qt::Key_F1));
-    InternetHelp = makeAction(this, "InternetHelp", QStringLiteral("&Связь и поддержка"),
+    InternetHelp = makeAction(this, "InternetHelp", QStringLiteral("С&вязь и поддержка"),
                               QStringLiteral("Кого спросить о методике и программе"), QStringLiteral("internet"));
     About = makeAction(this, "About", QStringLiteral("&О программе..."), QStringLiteral("О программе и ее авторах"),
                        QStringLiteral("about"));
-    ImportList_Action = makeAction(this, "ImportList_Action", QStringLiteral("Импорт списка..."),
+    ImportList_Action = makeAction(this, "ImportList_Action", QStringLiteral("И&мпорт списка..."),
                                    QStringLiteral("Добавить в группу членов из списка в файле CSV или Excel"));
-    ExportList_Action = makeAction(this, "ExportList_Action", QStringLiteral("Экспорт списка..."),
+    ExportList_Action = makeAction(this, "ExportList_Action", QStringLiteral("&Экспорт списка..."),
                                    QStringLiteral("Сохранить список группы в файл CSV или Excel"));
-    GroupCopy_Action = makeAction(this, "GroupCopy_Action", QStringLiteral("Копировать..."),
+    GroupCopy_Action = makeAction(this, "GroupCopy_Action", QStringLiteral("&Копировать..."),
                                   QStringLiteral("Создать группу с теми же членами для повторного оценивания"));
     for (QAction* action : findChildren<QAction*>())
         addAction(action); // shortcuts work whichever control has the focus
@@ -119,24 +125,24 @@ void TMain_Form::createActions()
 void TMain_Form::createMenus()
 {
     QMenuBar* bar = menuBar();
-    QMenu* db = bar->addMenu(QStringLiteral("База данных"));
+    QMenu* db = bar->addMenu(QStringLiteral("&База данных"));
     db->addActions({NewDB, OpenDB});
     db->addSeparator();
     db->addAction(Exit);
-    QMenu* groups = bar->addMenu(QStringLiteral("Группы"));
+    QMenu* groups = bar->addMenu(QStringLiteral("&Группы"));
     groups->addActions({GroupAdd_Action, GroupEdit_Action, GroupDel_Action});
     groups->addSeparator();
     groups->addAction(GroupCopy_Action);
-    QMenu* members = bar->addMenu(QStringLiteral("Члены групп"));
+    QMenu* members = bar->addMenu(QStringLiteral("&Члены групп"));
     members->addActions({AddTest, EditTest, DelTest});
     members->addSeparator();
     members->addAction(SeekTest);
     members->addSeparator();
     members->addActions({ImportList_Action, ExportList_Action});
-    bar->addMenu(QStringLiteral("Оценивание"))->addActions({BeginTest, InputDataTest_Action, NetSurvey_Action});
-    bar->addMenu(QStringLiteral("Результаты"))->addAction(ResultTest);
-    bar->addMenu(QStringLiteral("Сервис"))->addAction(Option);
-    QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
+    bar->addMenu(QStringLiteral("&Оценивание"))->addActions({BeginTest, InputDataTest_Action, NetSurvey_Action});
+    bar->addMenu(QStringLiteral("&Результаты"))->addAction(ResultTest);
+    bar->addMenu(QStringLiteral("&Сервис"))->addAction(Option);
+    QMenu* help = bar->addMenu(QStringLiteral("&Помощь"));
     help->addActions({Help, InternetHelp});
     help->addSeparator();
     help->addAction(About);
@@ -182,7 +188,7 @@ void TMain_Form::createLists()
     groupColumns[1].sortable = true;
     Group_Grid->bind(&dm.Group_Query, groupColumns);
     Group_Grid->setDescendingMarker(SortMarker::Up); // here a down marker sorts ascending
-    Group_Grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    Group_Grid->setAccentTitles(true);
     Group_Grid->setWidenToTitles(true);
 
     Data_Grid = new DataGrid(Splitter1);
@@ -209,7 +215,7 @@ void TMain_Form::createLists()
     menColumns[3].footerField = QStringLiteral("IsExpertN");
     menColumns[RatedColumn].footer = GridColumn::Footer::Text; // the participants who rated, set with the list
     Data_Grid->bind(&dm.Men_Query, menColumns, DataGrid::ColumnSizing::Fill);
-    Data_Grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    Data_Grid->setAccentTitles(true);
     Data_Grid->setFooterVisible(true);
     Data_Grid->sortMarkers().setOnly(0, SortMarker::Up); // by number in the list, ascending
     Data_Grid->setCellParams(
@@ -221,6 +227,7 @@ void TMain_Form::createLists()
     Splitter1->setSizes({DesignScale::scaled(DesignSize.width() - MemberListWidth, font()) - Splitter1->handleWidth(),
                          DesignScale::scaled(MemberListWidth, font())});
     setCentralWidget(Splitter1);
+    SplitterKeys::install(Splitter1, QStringLiteral("Граница между группами и членами группы"));
 
     connect(&dm.Group_Query, &Dataset::changed, this, &TMain_Form::Group_DataSourceDataChange);
     connect(&dm.Men_Query, &Dataset::changed, this, &TMain_Form::Men_DataSourceDataChange);
@@ -274,8 +281,7 @@ void TMain_Form::FormCreate()
     QSize size = DesignScale::scaled(DesignSize, font());
     const int groups = Group_Grid->columnWidth(0) + Group_Grid->columnWidth(1) + 2 * Group_Grid->frameWidth();
     size.setWidth(qMax(size.width(), groups + Splitter1->handleWidth() + memberListWidth()));
-    if (const QScreen* screen = this->screen())
-        size = size.boundedTo(screen->availableGeometry().size());
+    size = size.boundedTo(DialogFrame::roomOnScreen(this));
     m_placedState = Placement::restore(this, *m_placementStore, size);
     placeSplitter(Settings::read(Settings::Splitter));
 }

@@ -3,6 +3,7 @@
 #include "data/ProgramInfo.h"
 #include "platform/DialogFrame.h"
 #include "ui_Splash_Frm.h"
+#include "widgets/ThemeColors.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -22,13 +23,12 @@ TSplash_Form::TSplash_Form(QWidget* parent) : QWidget(parent), ui(new Ui::TSplas
     title.setBold(true);
     title.setUnderline(true);
     ui->StaticText1->setFont(title);
-    ui->StaticText1->setStyleSheet(QStringLiteral("color: navy;"));
+    ThemeColors::keepAccentText(ui->StaticText1);
     ui->StaticText1->setText(ProgramInfo::Title);
 
     QFont small(QStringLiteral("Arial"));
     small.setPixelSize(9);
     ui->StaticText2->setFont(small);
-    ui->StaticText2->setStyleSheet(QStringLiteral("color: black;"));
     ui->StaticText2->setText(ProgramInfo::MakerLine);
     setFixedSize(264, 255);
 }

@@ -17,7 +17,7 @@ namespace {
 struct DataModuleScope
 {
     std::unique_ptr<TMain_DataModule> module;
-    explicit DataModuleScope(const QString& programDir) : module(std::make_unique<TMain_DataModule>(programDir))
+    explicit DataModuleScope(const DataLocation::Places& places) : module(std::make_unique<TMain_DataModule>(places))
     {
         Main_DataModule = module.get();
     }
@@ -27,13 +27,19 @@ struct DataModuleScope
 
 int runProgram(const QString& programDir)
 {
+    return runProgram(DataLocation::portable(programDir));
+}
+
+int runProgram(const DataLocation::Places& places)
+{
     ErrorDisplay::installForStore();
     auto splash = std::make_unique<TSplash_Form>();
     splash->showNow();
     splash->stepIt();
 
-    DataModuleScope data(programDir);
+    DataModuleScope data(places);
     try {
+        DataLocation::prepareUserFolder(places);
         if (!data.module->DataModuleCreate()) {
             splash->hide(); // it stays on top: it would cover the middle of the message
             Messages::error(nullptr, ProgramInfo::Title,

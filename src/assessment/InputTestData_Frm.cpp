@@ -67,7 +67,7 @@ TInputTestData_Form::TInputTestData_Form(QWidget* parent)
     DataGrid* grid = ui->DataTest_Grid;
     grid->bind(&DataTest_Table, gridColumns(), DataGrid::ColumnSizing::Fill);
     grid->setFixedColumns(2);
-    grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    grid->setAccentTitles(true);
     grid->setCellCheck([this](int, int, const QVariant& value) { return DataTest_GridColumns0UpdateData(value); });
     // "1,5" must not become 15: a key the score cannot take is refused aloud, and the typing starts over.
     connect(grid, &DataGrid::inputRefused, this, [this] {

@@ -1,5 +1,6 @@
 #include "assessment/Instr_Frm.h"
 
+#include "data/DataLocation.h"
 #include "data/DataMod.h"
 #include "assessment/Instruction.h"
 #include "platform/DialogFrame.h"
@@ -7,7 +8,6 @@
 #include "ui_Instr_Frm.h"
 #include "widgets/DesignScale.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace {
@@ -16,7 +16,7 @@ const QSize ButtonDesignSize(169, 30);
 
 QString instructionPath()
 {
-    return Instruction::path(Main_DataModule ? Main_DataModule->programDir() : QCoreApplication::applicationDirPath());
+    return Instruction::path(Main_DataModule ? Main_DataModule->programDir() : DataLocation::current().filesDir);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "assessment/Instruction.h"
 
+#include "data/DataLocation.h"
 #include "platform/RtfReader.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@ namespace Instruction {
 
 QString path(const QString& programDir)
 {
-    return QDir(programDir).filePath(QStringLiteral("Instruct.rtf"));
+    return DataLocation::portable(programDir).instructionFile();
 }
 
 QByteArray read(const QString& path)

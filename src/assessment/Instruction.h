@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The instruction shown before every pass, on the desktop and on the members' phones: Instruct.rtf in the program's
-// folder, read with a bound on its size.
+// The instruction shown before every pass, on the desktop and on the members' phones: Instruct.rtf among the program's
+// own files (DataLocation), read with a bound on its size.
 namespace Instruction {
 
 QString path(const QString& programDir);

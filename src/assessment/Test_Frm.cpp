@@ -6,8 +6,11 @@
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"
 #include "widgets/DesignScale.h"
+#include "widgets/ScreenReader.h"
+#include "widgets/ThemeColors.h"
 #include "ui_Test_Frm.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
@@ -41,11 +44,8 @@ TTest_Form::TTest_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TTest_Form
 {
     ui->setupUi(this);
     DialogFrame::apply(this);
-    for (QLabel* box : {ui->FirstMen_StaticText, ui->SecondMen_StaticText}) {
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
-        box->setPalette(palette);
-    }
+    for (QLabel* box : {ui->FirstMen_StaticText, ui->SecondMen_StaticText})
+        ThemeColors::keepAccentText(box);
     ui->Above_But->setIcon(QIcon(QStringLiteral(":/icons/above.svg")));
     ui->Lower_But->setIcon(QIcon(QStringLiteral(":/icons/lower.svg")));
     ui->noticeLayout->setAlignment(ui->Notice_Label, Qt::AlignHCenter);
@@ -164,6 +164,26 @@ void TTest_Form::showPair()
     ui->SecondMen_StaticText->setText(pass.name(pass.second()));
     ui->Progress_Label->setText(QStringLiteral("Пара %1 из %2").arg(pass.pairNumber()).arg(pass.pairCount()));
     ui->Back_But->setEnabled(pass.canGoBack());
+    // A screen reader hears the pair with the focused button.
+    const QString pair =
+        QStringLiteral("%1: %2 или %3, пара %4 из %5")
+            .arg(PairwisePass::criterionCaption(pass.criterion()), pass.name(pass.first()), pass.name(pass.second()))
+            .arg(pass.pairNumber())
+            .arg(pass.pairCount());
+    for (QPushButton* button : {ui->Above_But, ui->Equal_But, ui->Lower_But, ui->Back_But})
+        button->setAccessibleDescription(pair);
+}
+
+// The labels change while the focus stays on the answer: a screen reader is told once for each new pair that the
+// focused button's description (the pair) changed. Qt 6.4 has no announcement of its own. Where the focus itself
+// moves to a button, the focus notice reads the new pair already.
+void TTest_Form::announcePair()
+{
+    QWidget* focus = focusWidget();
+    if (focus != ui->Above_But && focus != ui->Equal_But && focus != ui->Lower_But && focus != ui->Back_But)
+        return;
+    QAccessibleEvent changed(focus, QAccessible::DescriptionChanged);
+    ScreenReader::notify(&changed);
 }
 
 void TTest_Form::Above_ButClick(int tag)
@@ -180,6 +200,7 @@ void TTest_Form::Above_ButClick(int tag)
         return;
     }
     showPair();
+    announcePair();
 }
 
 // The switch to the second criterion is said in so many words: a changed label alone goes unnoticed by a rater
@@ -212,6 +233,8 @@ void TTest_Form::Back_ButClick()
     // A disabled button cannot keep the focus; it passes to the first answer.
     if (focus == ui->Back_But && !ui->Back_But->isEnabled())
         ui->Above_But->setFocus();
+    else
+        announcePair();
 }
 
 void TTest_Form::press(QPushButton* button)

@@ -45,6 +45,7 @@ private:
     void Finish();
     bool Store();
     void showPair();
+    void announcePair();
     void showNotice();
     bool noticeShown() const;
     void Continue_ButClick();

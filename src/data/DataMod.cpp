@@ -19,6 +19,11 @@ const QString TMain_DataModule::MenQueryBase =
                    "where Group_ID = :Group_ID\n");
 
 TMain_DataModule::TMain_DataModule(const QString& programDir, QObject* parent)
+    : TMain_DataModule(DataLocation::portable(programDir), parent)
+{
+}
+
+TMain_DataModule::TMain_DataModule(const DataLocation::Places& places, QObject* parent)
     : QObject(parent), DB_Table(Main_Database, QStringLiteral("DB_Table")),
       Men_Query(Main_Database, QStringLiteral("Men_Query")), Temp_Table(Main_Database, QStringLiteral("Temp_Table")),
       Update_Query(Main_Database, QStringLiteral("Update_Query")),
@@ -27,7 +32,7 @@ TMain_DataModule::TMain_DataModule(const QString& programDir, QObject* parent)
       TempGroup_Table(Main_Database, QStringLiteral("TempGroup_Table")),
       ListTest_Table(Main_Database, QStringLiteral("ListTest_Table")),
       Result_Query(Main_Database, QStringLiteral("Result_Query")),
-      Check_Query(Main_Database, QStringLiteral("Check_Query")), m_programDir(programDir)
+      Check_Query(Main_Database, QStringLiteral("Check_Query")), m_places(places)
 {
     DB_Table.setSql(QStringLiteral("select DB_ID, DB_Name, Password from DB order by DB_ID"));
     // A remembered row of the shared lists is found again by its key, also after the list was read anew.
@@ -59,7 +64,7 @@ TMain_DataModule::~TMain_DataModule()
 
 QString TMain_DataModule::databaseFolder() const
 {
-    return QDir(m_programDir).filePath(QStringLiteral("DB")) + QLatin1Char('/');
+    return m_places.databaseFolder() + QLatin1Char('/');
 }
 
 bool TMain_DataModule::DataModuleCreate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DataLocation.h"
 #include "store/Database.h"
 #include "store/Dataset.h"
 
@@ -28,15 +29,19 @@ class TMain_DataModule : public QObject
 {
     Q_OBJECT
 public:
-    // `programDir` is the folder of the program file; the database folder is its subfolder DB.
+    // A program folder that holds everything: the database folder is its subfolder DB.
     explicit TMain_DataModule(const QString& programDir, QObject* parent = nullptr);
+    explicit TMain_DataModule(const DataLocation::Places& places, QObject* parent = nullptr);
     ~TMain_DataModule() override;
 
     // Connects to the database folder. Returns false, with nothing opened, when the folder does not exist.
     bool DataModuleCreate();
     void DataModuleDestroy();
     QString databaseFolder() const;
-    const QString& programDir() const { return m_programDir; }
+    // The folder of the program's own files (help, instruction, workbook template): the program folder when
+    // portable, <prefix>/share/koltra when installed.
+    const QString& programDir() const { return m_places.filesDir; }
+    const DataLocation::Places& places() const { return m_places; }
 
     // Re-runs a list query: its base statement followed by the order suffix, with its one integer parameter.
     static QString orderSuffix(const QVector<OrderItem>& order);
@@ -64,7 +69,7 @@ private:
     static void reopen(Dataset& query, const QString& base, const QVector<OrderItem>& order, const QString& param,
                        qint64 value);
 
-    QString m_programDir;
+    DataLocation::Places m_places;
 };
 
 // The program's one data module, created at start-up and reachable from every window.

@@ -1,8 +1,7 @@
 #include "data/Settings.h"
 
+#include "data/DataLocation.h"
 #include "platform/ProfileFile.h"
-
-#include <QCoreApplication>
 
 namespace Settings {
 
@@ -20,7 +19,7 @@ QString filePath()
 {
     if (!pathOverride().isEmpty())
         return pathOverride();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Koltra.ini");
+    return DataLocation::current().settingsFile();
 }
 
 void setFilePathForTesting(const QString& path)

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The program's settings file Koltra.ini beside the executable: integers in section [Interface]. Every read and
+// The program's settings file Koltra.ini beside the DB folder (DataLocation): integers in section [Interface]. Every read and
 // write goes to the file at once.
 namespace Settings {
 
@@ -22,7 +22,7 @@ inline constexpr Key DoubleClick{"DoubleClick", 0};
 
 inline constexpr char Section[] = "Interface";
 
-// Koltra.ini in the executable's folder, unless a test has set another path.
+// Koltra.ini in the data folder of DataLocation::current(), unless a test has set another path.
 QString filePath();
 // An empty path restores the default.
 void setFilePathForTesting(const QString& path);

@@ -9,11 +9,13 @@
 #include "platform/ErrorDisplay.h"
 #include "platform/Messages.h"
 #include "ui_DB_Frm.h"
+#include "widgets/ThemeColors.h"
 
 #include <QIcon>
 #include <QMenu>
 
 namespace {
+// The list's pale yellow of a light palette; a dark palette keeps its own base.
 const QColor GridBackground(255, 255, 213);
 } // namespace
 
@@ -43,7 +45,7 @@ TDB_Form::TDB_Form(QWidget* parent) : QDialog(parent), ui(new Ui::TDB_Form)
                         DataGrid::ColumnSizing::Fill);
     ui->DBGridEh1->horizontalHeader()->hide();
     ui->DBGridEh1->setShowGrid(false);
-    ui->DBGridEh1->setRowBackground(GridBackground);
+    ui->DBGridEh1->setRowBackground(ThemeColors::lightBackground(GridBackground, palette()));
 
     connect(ui->OK_But, &QPushButton::clicked, this, &TDB_Form::OK_ButClick);
     connect(ui->Cancel_But, &QPushButton::clicked, this, &TDB_Form::Cancel_ButClick);

@@ -7,14 +7,17 @@
 #include "platform/Messages.h"
 #include "ui_ImportList_Frm.h"
 #include "widgets/DesignScale.h"
+#include "widgets/ThemeColors.h"
 
 #include <QAbstractTableModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 
 namespace {
 
 const QString Caption = QStringLiteral("Импорт списка");
+const QColor ProblemRowColor(255, 228, 225);
 
 QSet<qint32> takenNumbers(qint32 groupId)
 {
@@ -97,9 +100,15 @@ public:
                                            ? Qt::AlignLeft | Qt::AlignVCenter
                                            : Qt::AlignCenter);
         case Qt::BackgroundRole:
-            return row.isGood() ? QVariant() : QVariant(QColor(255, 228, 225));
-        case Qt::ForegroundRole:
-            return column == ProblemsColumn ? QVariant(QColor(Qt::darkRed)) : QVariant();
+            return row.isGood() ? QVariant() : QVariant(ProblemRowColor);
+        case Qt::ForegroundRole: {
+            // A left-out row is pink in any palette, its text black; the problems dark red, or a light red on a dark
+            // list.
+            const QColor ground = row.isGood() ? QGuiApplication::palette().color(QPalette::Base) : ProblemRowColor;
+            if (column == ProblemsColumn)
+                return ThemeColors::readableOn(QColor(Qt::darkRed), ground);
+            return row.isGood() ? QVariant() : QVariant(ThemeColors::textColorOn(ground));
+        }
         default:
             return {};
         }

@@ -45,6 +45,21 @@ protected:
         return true;
     }
 };
+// Styles draw the focus frame only after a key has moved the focus, and showing a window clears that mark; a dialog
+// is worked from the keyboard as much as with the mouse, so its first focus shows at once.
+class FocusShownAtOnce : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
 } // namespace
 
 void enterPressesToolButtons(QWidget* dialog)
@@ -59,6 +74,7 @@ void enterPressesToolButtons(QWidget* dialog)
 void apply(QWidget* dialog)
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->installEventFilter(new FocusShownAtOnce(dialog));
 }
 
 int captionWidth(const QWidget* dialog)
@@ -82,15 +98,24 @@ void fitCaption(QWidget* dialog)
     dialog->setMinimumWidth(qMax(dialog->minimumWidth(), qMin(captionWidth(dialog), dialog->maximumWidth())));
 }
 
-QSize roomOnScreen(const QWidget* window)
+QMargins frameAllowance()
+{
+    // The frame is not known before the window is shown: allow for a title two lines of its font high and borders.
+    const int border = 8;
+    return QMargins(border, 2 * QFontMetrics(titleFont()).height() + border, border, border);
+}
+
+QRect roomRect(const QWidget* window)
 {
     const QScreen* screen = screenOf(window);
     if (!screen)
-        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    // The frame is not known before the window is shown: allow for a title two lines of its font high and borders.
-    const int titleHeight = 2 * QFontMetrics(titleFont()).height();
-    const int border = 8;
-    return screen->availableGeometry().size() - QSize(2 * border, titleHeight + 2 * border);
+        return QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return screen->availableGeometry().marginsRemoved(frameAllowance());
+}
+
+QSize roomOnScreen(const QWidget* window)
+{
+    return roomRect(window).size();
 }
 
 void centerOnScreen(QWidget* window)
@@ -102,10 +127,12 @@ void centerOnScreen(QWidget* window)
 
 void centerOnScreen(QWidget* window, const QSize& size)
 {
-    const QScreen* screen = screenOf(window);
-    if (!screen)
+    if (!screenOf(window))
         return;
-    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
+    // Centred on the screen, but never into the room its title bar takes at the top.
+    QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screenOf(window)->availableGeometry());
+    placed.moveTop(qMax(placed.top(), roomRect(window).top()));
+    window->setGeometry(placed);
 }
 
 bool swallowEscape(QKeyEvent* event)

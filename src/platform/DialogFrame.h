@@ -1,11 +1,14 @@
 #pragma once
 
 class QKeyEvent;
+class QMargins;
+class QRect;
 class QWidget;
 class QSize;
 
 namespace DialogFrame {
-// The look of the program's dialog windows: a title with the close box as the only border icon.
+// The look of the program's dialog windows: a title with the close box as the only border icon, and the focus
+// frame drawn from the start.
 void apply(QWidget* dialog);
 // Makes the dialog at least wide enough for the window manager to show its whole caption beside the close box, but
 // no wider than the screen.
@@ -15,6 +18,9 @@ int captionWidth(const QWidget* dialog);
 // The largest size a window can take on the screen it is on with room left for the frame and title the window manager
 // adds.
 QSize roomOnScreen(const QWidget* window);
+// That room on the screen, and what the frame and title take around a window's own rectangle.
+QRect roomRect(const QWidget* window);
+QMargins frameAllowance();
 // Centres a window of the given size (its current size when none, fitted to its caption) on the screen it is on.
 void centerOnScreen(QWidget* window);
 void centerOnScreen(QWidget* window, const QSize& size);

@@ -3,6 +3,7 @@
 #include "platform/DialogFrame.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QRect>
 #include <QScreen>
 #include <QSettings>
@@ -58,7 +59,8 @@ bool parseRect(const QString& text, QRect* rect)
 }
 
 // The saved rectangle brought onto the screens there are now: onto the one it overlaps most, or the primary one
-// when it overlaps none, no larger than that screen's available area and wholly inside it.
+// when it overlaps none, no larger than that screen's available area and wholly inside it, below the room of its
+// title bar.
 QRect fitOnScreens(QRect rect)
 {
     const QScreen* target = nullptr;
@@ -75,10 +77,12 @@ QRect fitOnScreens(QRect rect)
         target = QGuiApplication::primaryScreen();
     if (!target)
         return rect;
-    const QRect area = target->availableGeometry();
+    // Room above for the title bar the window manager adds.
+    const QRect screenArea = target->availableGeometry();
+    const QRect area = screenArea.marginsRemoved(QMargins(0, DialogFrame::frameAllowance().top(), 0, 0));
     rect.setSize(rect.size().boundedTo(area.size()));
     if (bestOverlap == 0)
-        rect.moveCenter(area.center());
+        rect.moveCenter(screenArea.center());
     rect.moveLeft(qBound(area.left(), rect.left(), area.right() + 1 - rect.width()));
     rect.moveTop(qBound(area.top(), rect.top(), area.bottom() + 1 - rect.height()));
     return rect;

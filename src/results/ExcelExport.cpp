@@ -1,10 +1,10 @@
 #include "results/ExcelExport.h"
 
+#include "data/DataLocation.h"
 #include "platform/ExcelApplication.h"
 #include "results/GroupConsistency.h"
 
 #include <QDebug>
-#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,6 @@
 namespace ExcelExport {
 
 namespace {
-
-const QString TemplateName = QStringLiteral("Templates/Koltra.xlt");
 
 // An A4 page across, in points.
 constexpr double PageWidth = 841.9;
@@ -293,7 +291,7 @@ QString documentName(const QString& groupName, const QString& title)
 
 QString templatePath(const QString& programFolder)
 {
-    return QDir(programFolder).filePath(TemplateName);
+    return DataLocation::portable(programFolder).templateFile();
 }
 
 MemberColumns memberColumns(bool nameShown, bool expertShown)

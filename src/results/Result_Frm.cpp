@@ -10,16 +10,18 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DesignScale.h"
 #include "widgets/RankGrid.h"
+#include "widgets/SplitterKeys.h"
+#include "widgets/ThemeColors.h"
 
 #include <QAction>
 #include <QDate>
-#include <QKeyEvent>
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QToolBar>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -51,7 +53,7 @@ QVector<GridColumn> gridColumns()
         {QStringLiteral("Ball_Mstr"), QStringLiteral("Оценка моральных качеств|Абс. значение"), 81, centred}};
     GridColumn& name = columns[TResult_Form::NameColumn];
     name.stretch = true;
-    name.widthSample = QStringLiteral("Константинопольская Александра");
+    name.widthSample = QStringLiteral("Константинопольская Александра Вячеславовна");
     name.footer = GridColumn::Footer::Text;
     name.footerText = QStringLiteral("Всего:");
     name.footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -109,13 +111,6 @@ QVector<GridColumn> consistencyColumns()
     return columns;
 }
 
-void setNavy(QWidget* label)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(Qt::darkBlue));
-    label->setPalette(palette);
-}
-
 } // namespace
 
 TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
@@ -131,7 +126,7 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     setSizeGripEnabled(true);
     for (QWidget* label : {static_cast<QWidget*>(ui->TypeResult_Label), static_cast<QWidget*>(ui->Group_Label),
                            static_cast<QWidget*>(ui->Date_Label), static_cast<QWidget*>(ui->Rated_Label)})
-        setNavy(label);
+        ThemeColors::keepAccentText(label);
     ui->JvAngleLabel1->setText(QStringLiteral("Моральные качества"));
     ui->Chart1->setTopAxisTitle(QStringLiteral("Оценка способностей"));
     ui->Chart1->setLeftAxisTitle(QStringLiteral("Оценка моральных качеств"));
@@ -156,7 +151,7 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
 
     DataGrid* grid = ui->Result_Grid;
     grid->bind(&m_tables.resTable(), gridColumns(), DataGrid::ColumnSizing::Fill);
-    grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    grid->setAccentTitles(true);
     grid->setFooterVisible(true);
     // A member no rater of a group view scored shows the view's zero and last rank; the row says there is nothing
     // behind them.
@@ -169,7 +164,15 @@ TResult_Form::TResult_Form(qint32 groupId, QWidget* parent)
     });
     ui->Splitter->setStretchFactor(0, 0);
     ui->Splitter->setStretchFactor(1, 1);
+    SplitterKeys::install(ui->Splitter, QStringLiteral("Граница между списком и страницами"));
 
+    // A screen reader hears a cell by both ranks with their criteria and everyone standing on it, by name.
+    ui->Rang_Grid->setCellNameHandler([this](int col, int row) {
+        const QString place = QStringLiteral("Способности %1, Моральные качества %2")
+                                  .arg(ui->Rang_Grid->cell(col, 0), ui->Rang_Grid->cell(0, row));
+        const QStringList names = m_result.cellNames(col, row);
+        return names.isEmpty() ? place : place + QStringLiteral(": ") + names.join(QStringLiteral("; "));
+    });
     ui->Rang_Grid->setDrawCellHandler(
         [this](QPainter& painter, int col, int row, const QRect& rect, bool selected, bool fixed) {
             Rang_GridDrawCell(painter, col, row, rect, selected, fixed);
@@ -303,13 +306,6 @@ BubbleChart* TResult_Form::chart() const
     return ui->Chart1;
 }
 
-void TResult_Form::keyPressEvent(QKeyEvent* event)
-{
-    // OK, the close box and Alt+F4 close the window; Esc does not.
-    if (!DialogFrame::swallowEscape(event))
-        QDialog::keyPressEvent(event);
-}
-
 void TResult_Form::ReadSettings()
 {
     FIsShowNumber = Settings::read(Settings::IsShowNumber);
@@ -366,15 +362,11 @@ void TResult_Form::showDamage(const QString& notice)
     QLabel* label = ui->Damage_Label;
     label->setText(notice);
     label->setVisible(!notice.isEmpty());
-    // Dark red bold on the window's own background reads in a light palette; in a dark one the palette's text
-    // colour takes over.
+    // Dark red bold on a light palette, a light red on a dark one.
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    if (palette.color(QPalette::Window).lightness() > 128)
-        palette.setColor(QPalette::WindowText, QColor(0x9C, 0x00, 0x06));
-    label->setPalette(palette);
+    ThemeColors::keepTextColor(label, QColor(0x9C, 0x00, 0x06));
     label->setAccessibleName(notice);
 }
 
@@ -437,7 +429,7 @@ void TResult_Form::setUpConsistencyPage()
     grid->setWidenToTitles(true);
     // Scrolled sideways to the marks, the page still says whose row it is.
     grid->setFixedColumns(2);
-    grid->setTitleStyle(QColor(Qt::darkBlue), true);
+    grid->setAccentTitles(true);
     grid->setCellParams([this](int recNo, int column, QColor& background) {
         if (column == ResultViews::ConsistencyText::Mark && recNo >= 1 && recNo <= Cons_Table.recordCount() &&
             Cons_Table.valueAt(recNo - 1, Cons_Table.fieldIndex(QStringLiteral("LikeRandom"))).toInt() != 0)
@@ -523,7 +515,7 @@ void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const 
         font.setBold(true);
         painter.fillRect(rect, palette.button());
         painter.setFont(font);
-        painter.setPen(QColor(Qt::darkBlue));
+        painter.setPen(ThemeColors::accentColor(palette, QPalette::Button));
         const int width = painter.fontMetrics().horizontalAdvance(text);
         painter.drawText(
             QPoint(rect.left() + (rect.width() - width) / 2, textTop(painter, rect) + painter.fontMetrics().ascent()),
@@ -544,7 +536,7 @@ void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const 
                      shown);
     if (selected) {
         painter.fillRect(rect, palette.highlight());
-        painter.setPen(Qt::white);
+        painter.setPen(palette.color(QPalette::HighlightedText));
         painter.drawText(
             QPoint(rect.left() + qMax(1, qMin(2, rect.width() - width)), top + painter.fontMetrics().ascent()), shown);
     }
@@ -554,7 +546,7 @@ void TResult_Form::Rang_GridDrawCell(QPainter& painter, int col, int row, const 
                               {rect.right() + 1, rect.top()},
                               {rect.right() + 1, rect.top() + side}};
         painter.setPen(Qt::NoPen);
-        painter.setBrush(selected ? QColor(Qt::white) : palette.color(QPalette::Text));
+        painter.setBrush(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter.drawPolygon(corner);
     }
 }
@@ -582,11 +574,12 @@ void TResult_Form::fitSize()
     minimum = minimum.boundedTo(room);
     size = size.boundedTo(room);
     setMinimumSize(minimum);
-    // The grid shows the names whole where the window has room for that beside the pages at their design width
-    // (unscaled: the matrix and the chart draw at any size); on a smaller screen it keeps its own design width and
-    // the pages take the rest.
+    // The grid shows the names whole where the window has room for that beside the pages at two thirds of their design
+    // width (unscaled: the matrix scrolls and the chart draws at any size, but the chart must still read, and the
+    // workbook's picture is drawn at its size) and their tabs; on a smaller screen the grid keeps its own design width
+    // and the pages take the rest.
     const int inner = size.width() - margins.left() - margins.right() - ui->Splitter->handleWidth();
-    const int pages = DesignPagesWidth;
+    const int pages = qMax(DesignPagesWidth * 2 / 3, ui->PageControl1->tabBar()->sizeHint().width());
     const int grid =
         qMin(ui->Result_Grid->fittingWidth(), qMax(inner - pages, DesignScale::scaled(DesignGridWidth, font())));
     ui->Splitter->setSizes({grid, qMax(0, inner - grid)});

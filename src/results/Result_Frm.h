@@ -71,9 +71,6 @@ public:
         const QString& documentName, std::function<void(const QString& path)> saved)>;
     static void setExcelFactoryForTesting(ExcelFactory factory);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void createToolBar();
     void createPopupMenu();

@@ -1,6 +1,7 @@
 #include "widgets/BubbleChart.h"
 
 #include "widgets/DesignScale.h"
+#include "widgets/ThemeColors.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -407,10 +408,16 @@ void BubbleChart::paint(QPainter& painter, const QPalette& palette, bool showFoc
 
     painter.save();
     painter.setClipRect(plot);
+    // On a dark plot the navy and dark green marks are lightened until they stand out (3:1, as for graphics) and
+    // edged lighter; paper and a light palette keep the colours as given.
+    const QColor plotColor = palette.color(QPalette::Base);
+    const bool darkPlot = ThemeColors::isDark(plotColor);
     for (int i = 0; i < g.points.size(); ++i) {
         const Placed& p = g.points.at(i);
         QColor fill = m_entries.at(i).point.color;
-        painter.setPen(QPen(fill.darker(160), 1));
+        if (darkPlot)
+            fill = ThemeColors::readableOn(fill, plotColor, 3.0);
+        painter.setPen(QPen(darkPlot ? fill.lighter(130) : fill.darker(160), 1));
         fill.setAlpha(FillAlpha);
         painter.setBrush(fill);
         painter.drawEllipse(p.center, p.rx, p.ry);
@@ -432,16 +439,21 @@ void BubbleChart::paint(QPainter& painter, const QPalette& palette, bool showFoc
         painter.drawLine(bubbleEdgeTowards(p.center, p.rx, p.ry, target), target);
     }
     painter.setFont(markFont(font()));
-    painter.setPen(palette.color(QPalette::WindowText));
+    painter.setPen(palette.color(QPalette::Text)); // on the plot, which is the palette's base
     const int ascent = QFontMetrics(painter.font(), painter.device()).ascent();
     for (int i = 0; i < g.points.size(); ++i) {
         const QRect& mark = g.points.at(i).mark;
         painter.drawText(QPoint(mark.left() + MarkPadding, mark.top() + MarkPadding + ascent),
                          m_entries.at(i).point.text);
     }
-    if (showFocus && m_selected >= 0 && m_selected < g.points.size()) {
-        painter.setPen(QPen(palette.color(QPalette::Highlight), 1, Qt::DotLine));
-        painter.drawRect(QRectF(g.points.at(m_selected).mark).adjusted(0.5, 0.5, -0.5, -0.5));
+    // With the focus: a frame round the chart, and a solid one round the mark the arrows move.
+    if (showFocus) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QColor focus = palette.color(QPalette::Highlight);
+        painter.setPen(QPen(focus, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        if (m_selected >= 0 && m_selected < g.points.size())
+            painter.drawRect(QRectF(g.points.at(m_selected).mark).adjusted(0, 0, -1, -1));
     }
 }
 

@@ -1,5 +1,6 @@
 // What a screen reader gets of the bubble chart: the chart paints its points itself, so it offers them as items.
 
+#include "widgets/AccessibleFactory.h"
 #include "widgets/BubbleChart.h"
 
 #include <QAccessible>
@@ -120,17 +121,9 @@ private:
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
-QAccessibleInterface* bubbleChartAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("BubbleChart") && object && object->isWidgetType())
-        return new BubbleChartAccessible(static_cast<BubbleChart*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 void BubbleChart::installAccessibility()
 {
-    static const bool installed = (QAccessible::installFactory(bubbleChartAccessibleFactory), true);
-    Q_UNUSED(installed);
+    AccessibleFactory::install<BubbleChart, BubbleChartAccessible>();
 }

@@ -2,16 +2,20 @@
 
 #include "platform/SystemColors.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -81,6 +85,41 @@ QString colorName(qint32 value)
     return QStringLiteral("Красный %1, зеленый %2, синий %3").arg(color.red()).arg(color.green()).arg(color.blue());
 }
 
+// One colour of the palette: the arrows, Home/End and Tab move between the colours (the palette's `move` says where),
+// Enter picks one as Space does, and the colour with the focus is framed.
+class Swatch : public QToolButton
+{
+public:
+    using Move = std::function<bool(Swatch* from, int key)>;
+    Swatch(QWidget* parent, Move move) : QToolButton(parent), m_move(std::move(move)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (event->modifiers() & ~Qt::KeypadModifier) {
+            QToolButton::keyPressEvent(event);
+        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            click();
+        } else if (!m_move(this, key)) {
+            QToolButton::keyPressEvent(event);
+        }
+    }
+    bool focusNextPrevChild(bool next) override { return m_move(this, next ? Qt::Key_Tab : Qt::Key_Backtab); }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+private:
+    Move m_move;
+};
+
 QPixmap swatch(const QColor& color, const QSize& size)
 {
     QPixmap pixmap(size);
@@ -103,6 +142,19 @@ ColorButton::ColorButton(QWidget* parent) : QToolButton(parent), m_value(rgb(255
     m_menu->addSeparator();
     QAction* other = m_menu->addAction(QStringLiteral("&Другой..."));
     other->setObjectName(QStringLiteral("OtherColor_Action"));
+    m_other = other;
+    // The palette opens with the focus on the colour shown (or the first), and the menu's keys reaching the palette
+    // put the focus back on a colour.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_menu->isVisible())
+                focusSwatch(currentSwatch());
+        });
+    });
+    connect(m_menu, &QMenu::hovered, this, [this](QAction* action) {
+        if (action == m_paletteAction && !m_swatches.contains(QApplication::focusWidget()))
+            focusSwatch(currentSwatch());
+    });
     connect(other, &QAction::triggered, this, &ColorButton::chooseOther);
     updateSwatch();
 }
@@ -119,7 +171,7 @@ void ColorButton::addPalette()
     auto addCells = [&](const auto& colors) {
         int index = 0;
         for (const NamedColor& entry : colors) {
-            auto* cell = new QToolButton(panel);
+            auto* cell = new Swatch(panel, [this](Swatch* from, int key) { return moveFromSwatch(from, key); });
             const QString name = QString::fromUtf8(entry.name);
             cell->setAutoRaise(true);
             cell->setIconSize(QSize(14, 14));
@@ -132,6 +184,8 @@ void ColorButton::addPalette()
                 setColorValue(value);
             });
             grid->addWidget(cell, row + index / PaletteColumns, index % PaletteColumns);
+            m_swatches.append(cell);
+            m_swatchValues.append(value);
             ++index;
         }
         row += (index + PaletteColumns - 1) / PaletteColumns;
@@ -143,7 +197,77 @@ void ColorButton::addPalette()
 
     auto* action = new QWidgetAction(m_menu);
     action->setDefaultWidget(panel);
+    action->setText(QStringLiteral("Палитра")); // the menu's item as a screen reader names it
     m_menu->addAction(action);
+    m_paletteAction = action;
+}
+
+QWidget* ColorButton::currentSwatch() const
+{
+    const int shown = int(m_swatchValues.indexOf(m_value));
+    return m_swatches.value(qMax(0, shown));
+}
+
+void ColorButton::focusSwatch(QWidget* swatch)
+{
+    if (!swatch)
+        return;
+    // The menu marks the palette as its current item (which calls back through `hovered`) before the colour takes
+    // the focus from it.
+    if (m_menu->activeAction() != m_paletteAction)
+        m_menu->setActiveAction(m_paletteAction);
+    swatch->setFocus(Qt::TabFocusReason);
+}
+
+// The colours lie in rows of PaletteColumns, the system colours in a row of their own; Down from the last row and
+// Tab from the last colour go on to "Другой...", the menu's next item.
+bool ColorButton::moveFromSwatch(QWidget* from, int key)
+{
+    const int at = int(m_swatches.indexOf(from));
+    const int count = int(m_swatches.size());
+    const int standard = int(StandardColors.size());
+    if (at < 0)
+        return false;
+    int to = at;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Backtab:
+        to = qMax(0, at - 1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Tab:
+        to = at + 1;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = count - 1;
+        break;
+    case Qt::Key_Up:
+        if (at >= standard)
+            to = standard - PaletteColumns + (at - standard);
+        else if (at >= PaletteColumns)
+            to = at - PaletteColumns;
+        break;
+    case Qt::Key_Down:
+        if (at >= standard)
+            to = count;
+        else if (at + PaletteColumns < standard)
+            to = at + PaletteColumns;
+        else
+            to = qMin(standard + at % PaletteColumns, count - 1);
+        break;
+    default:
+        return false;
+    }
+    if (to >= count) {
+        m_menu->setFocus(Qt::TabFocusReason);
+        m_menu->setActiveAction(m_other);
+        return true;
+    }
+    focusSwatch(m_swatches.at(to));
+    return true;
 }
 
 QColor ColorButton::color() const

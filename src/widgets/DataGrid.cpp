@@ -6,6 +6,7 @@
 #include "widgets/GridFooter.h"
 #include "widgets/GridHeader.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -40,6 +41,22 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
+    // The current row is framed while the grid or its editor has the focus: redrawn when the focus comes or goes.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        if (inside(old) != inside(now)) {
+            viewport()->update();
+            if (m_fixedView)
+                m_fixedView->viewport()->update();
+        }
+    });
+    installAccessibility();
+}
+
+bool DataGrid::hasKeyboardFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
 }
 
 void DataGrid::bind(Dataset* dataset, const QVector<GridColumn>& columns, ColumnSizing sizing)
@@ -87,12 +104,24 @@ void DataGrid::setRowBackground(const QColor& color)
 
 void DataGrid::setTitleStyle(const QColor& color, bool bold)
 {
-    QFont font = m_header->font();
-    font.setBold(bold);
-    m_header->setFont(font);
     QPalette pal = m_header->palette();
     pal.setColor(QPalette::ButtonText, color);
     m_header->setPalette(pal);
+    m_header->setAccentTitles(false);
+    setBoldTitles(bold);
+}
+
+void DataGrid::setAccentTitles(bool bold)
+{
+    m_header->setAccentTitles(true);
+    setBoldTitles(bold);
+}
+
+void DataGrid::setBoldTitles(bool bold)
+{
+    QFont font = m_header->font();
+    font.setBold(bold);
+    m_header->setFont(font);
     if (m_fixedView)
         m_fixedView->followTitleStyle();
     // The titles' widths have changed.

@@ -58,6 +58,8 @@ public:
     SortMarkers& sortMarkers() { return m_markers; }
     const SortMarkers& sortMarkers() const { return m_markers; }
     void setTitleStyle(const QColor& color, bool bold);
+    // Titles in the palette's accent colour (navy on a light palette, a light blue on a dark one).
+    void setAccentTitles(bool bold);
     // Fixed columns: the design widths were made for a smaller desktop font, so a column may be widened to show
     // its title whole. Off by default: some grids cut their titles on purpose and show them as tips.
     void setWidenToTitles(bool widen);
@@ -67,6 +69,8 @@ public:
 
     void setFooterVisible(bool visible);
     bool isFooterVisible() const { return m_footerVisible; }
+    // The footer row; a screen reader finds it as the grid's last child, after the cells.
+    GridFooter* footer() const { return m_footer; }
     QString footerText(int column) const;
     // Replaces the footer text of a column whose footer is a text; an empty text gives the column's own back.
     void setFooterText(int column, const QString& text);
@@ -96,6 +100,8 @@ public:
     // cursor with it; in an editing grid the new cell opens its editor when the grid has the focus.
     void setCurrentCell(int row, int column);
     int currentColumn() const { return currentIndex().column(); }
+    // The grid or its open editor has the keyboard focus.
+    bool hasKeyboardFocus() const;
 
 signals:
     // A double-click anywhere in the grid's data area, on a row or not.
@@ -132,12 +138,14 @@ private:
     int leastWidth(int column) const;
     int fixedDesignWidth(int column) const;
     int fixedWidth() const;
+    static void installAccessibility(); // DataGridAccessible.cpp
 
     void followDataset();
     void onDatasetChanged(Dataset::Change change);
     void onCurrentRowChanged(const QModelIndex& current);
     void onTitleClicked(int column, Qt::KeyboardModifiers modifiers);
     void setDesignWidths();
+    void setBoldTitles(bool bold);
     void fitColumns();
     void updateFooter();
     void placeFooter();

@@ -54,6 +54,7 @@ void FixedColumnsView::followTitleStyle()
 {
     m_header->setFont(m_grid->titleHeader()->font());
     m_header->setPalette(m_grid->titleHeader()->palette());
+    m_header->setAccentTitles(m_grid->titleHeader()->accentTitles());
     place();
 }
 

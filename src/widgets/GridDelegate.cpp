@@ -2,15 +2,16 @@
 
 #include "platform/ErrorDisplay.h"
 #include "widgets/DataGrid.h"
+#include "widgets/ThemeColors.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
-#include <cmath>
 
 namespace {
 
@@ -24,11 +25,7 @@ GridDelegate::GridDelegate(DataGrid* grid, QObject* parent) : QStyledItemDelegat
 
 QColor GridDelegate::textColorOn(const QColor& background)
 {
-    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const QColor rgb = background.toRgb();
-    const double luminance = 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
-    // Contrast ratios (L1 + 0.05) / (L2 + 0.05) against black and against white.
-    return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
+    return ThemeColors::textColorOn(background);
 }
 
 QColor GridDelegate::mixed(const QColor& color, const QColor& toward, double share)
@@ -88,12 +85,47 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (opt.state.testFlag(QStyle::State_HasFocus) && m_grid->selectionBehavior() == QAbstractItemView::SelectRows) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(opt);
-        focus.rect = opt.rect.adjusted(1, 1, -1, -1);
+        focus.rect = opt.rect.adjusted(2, 2, -2, -2); // inside the row's frame
         focus.state |= QStyle::State_KeyboardFocusChange;
         focus.backgroundColor = opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
     }
+    paintFocusFrame(painter, opt.rect, index, selected ? opt.palette.color(group, QPalette::Highlight) : background);
     painter->restore();
+}
+
+// The grid with the focus frames its current row (its current cell in a grid of cells) with two pixels in black or
+// white, whichever stands out from the cell's fill: a dotted pixel on the highlight or a pale row is easily missed.
+void GridDelegate::paintFocusFrame(QPainter* painter, const QRect& rect, const QModelIndex& index,
+                                   const QColor& fill) const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid() || current.row() != index.row() || !m_grid->hasKeyboardFocus())
+        return;
+    const bool wholeRow = m_grid->selectionBehavior() == QAbstractItemView::SelectRows;
+    if (!wholeRow && current.column() != index.column())
+        return;
+    const QHeaderView* header = m_grid->horizontalHeader();
+    int first = -1;
+    int last = -1;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        if (first < 0)
+            first = logical;
+        last = logical;
+    }
+    const bool leftEdge = !wholeRow || index.column() == first;
+    const bool rightEdge = !wholeRow || index.column() == last;
+    constexpr int Width = 2;
+    const QColor color = textColorOn(fill);
+    painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), Width), color);
+    painter->fillRect(QRect(rect.left(), rect.bottom() - Width + 1, rect.width(), Width), color);
+    if (leftEdge)
+        painter->fillRect(QRect(rect.left(), rect.top(), Width, rect.height()), color);
+    if (rightEdge)
+        painter->fillRect(QRect(rect.right() - Width + 1, rect.top(), Width, rect.height()), color);
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -106,6 +138,13 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 bool GridDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&)
 {
     return false; // read-only: a click on a check box changes nothing
+}
+
+// The editor leaves the cell's edge free for the focus frame.
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& /*index*/) const
+{
+    editor->setGeometry(option.rect.adjusted(2, 2, -2, -2));
 }
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const

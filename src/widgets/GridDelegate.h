@@ -23,6 +23,8 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
     // Writes the editor's text to the model through the cell check; refused, the editor shows the stored value again.
@@ -42,6 +44,8 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    void paintFocusFrame(QPainter* painter, const QRect& rect, const QModelIndex& index, const QColor& fill) const;
+
     DataGrid* m_grid;
     mutable QPointer<QLineEdit> m_editor;
     mutable QPersistentModelIndex m_editorIndex;

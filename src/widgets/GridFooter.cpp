@@ -1,5 +1,7 @@
 #include "widgets/GridFooter.h"
 
+#include "widgets/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHelpEvent>
@@ -120,13 +122,6 @@ private:
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
-QAccessibleInterface* footerAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GridFooter") && object && object->isWidgetType())
-        return new FooterAccessible(static_cast<GridFooter*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 GridFooter::GridFooter(QHeaderView* header, QWidget* parent) : QWidget(parent), m_header(header)
@@ -136,8 +131,7 @@ GridFooter::GridFooter(QHeaderView* header, QWidget* parent) : QWidget(parent), 
     setFont(bold);
     setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Итоги"));
-    static const bool factoryInstalled = (QAccessible::installFactory(footerAccessibleFactory), true);
-    Q_UNUSED(factoryInstalled);
+    AccessibleFactory::install<GridFooter, FooterAccessible>();
     connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
     connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
 }

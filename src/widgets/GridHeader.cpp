@@ -1,5 +1,7 @@
 #include "widgets/GridHeader.h"
 
+#include "widgets/ThemeColors.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +25,18 @@ GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
     setHighlightSections(false);
     setMinimumSectionSize(8); // narrow columns under vertical titles
     setMouseTracking(true);
+}
+
+void GridHeader::setAccentTitles(bool accent)
+{
+    m_accent = accent;
+    viewport()->update();
+}
+
+QColor GridHeader::titleColor() const
+{
+    // Worked out when painted, so that the titles follow a change of the desktop's palette.
+    return m_accent ? ThemeColors::accentColor(palette(), QPalette::Button) : palette().color(QPalette::ButtonText);
 }
 
 void GridHeader::setColumns(const QVector<GridColumn>& columns)
@@ -250,7 +264,7 @@ void GridHeader::paintMarker(QPainter& painter, const QRect& rect, int column) c
     path.closeSubpath();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, palette().color(QPalette::ButtonText));
+    painter.fillPath(path, titleColor());
     painter.restore();
     if (showIndex) {
         painter.save();
@@ -290,7 +304,7 @@ void GridHeader::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setPen(titleColor());
     const QRect dirty = event->rect();
     int end = 0;
     for (int c = 0; c < qMin(count(), int(m_columns.size())); ++c) {

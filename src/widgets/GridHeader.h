@@ -24,6 +24,10 @@ public:
 
     void setColumns(const QVector<GridColumn>& columns);
     void setSortMarkers(const SortMarkers* markers) { m_markers = markers; }
+    // Titles in the palette's accent colour (ThemeColors::accentColor on the button colour), or in its button text.
+    void setAccentTitles(bool accent);
+    bool accentTitles() const { return m_accent; }
+    QColor titleColor() const;
 
     QVector<TitleBand> titleBands() const;
     // In the header's viewport: the column's own title (the lower band, or both bands for a one-level title) and
@@ -74,4 +78,5 @@ private:
     const SortMarkers* m_markers = nullptr;
     int m_pressed = -1;       // the title held down by the left button
     bool m_pressedIn = false; // ...and the pointer is still over it
+    bool m_accent = false;
 };

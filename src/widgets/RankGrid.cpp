@@ -113,6 +113,16 @@ void RankGrid::setCellToolTip(int col, int row, const QString& text)
         m_toolTips.insert(row * m_colCount + col, text);
 }
 
+QString RankGrid::cellAccessibleName(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount)
+        return {};
+    if (m_cellName && col > 0 && row > 0)
+        return m_cellName(col, row);
+    const QString tip = cellToolTip(col, row);
+    return tip.isEmpty() ? cell(col, row) : QString(tip).replace(QLatin1Char('\n'), QStringLiteral("; "));
+}
+
 bool RankGrid::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {

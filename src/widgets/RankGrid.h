@@ -63,6 +63,11 @@ public:
     void clearSelection();
 
     void setDrawCellHandler(DrawCellHandler handler);
+    // What a screen reader hears for a body cell (col, row ≥ 1), so that it can name the axes and whom a number
+    // stands for; without one, the cell's tip or else its text.
+    using CellNameHandler = std::function<QString(int col, int row)>;
+    void setCellNameHandler(CellNameHandler handler) { m_cellName = std::move(handler); }
+    QString cellAccessibleName(int col, int row) const;
 
     // Where the cell lies in the viewport. A body cell scrolled out of view lies under the fixed row or column or
     // past the viewport's edge; see isCellVisible().
@@ -112,4 +117,5 @@ private:
     int m_selectedCol = 1;
     int m_selectedRow = 1;
     DrawCellHandler m_drawCell;
+    CellNameHandler m_cellName;
 };

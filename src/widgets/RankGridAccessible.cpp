@@ -1,17 +1,17 @@
 // What a screen reader gets of the rank matrix: the grid paints its cells itself, so it offers them as a table.
 
+#include "widgets/AccessibleFactory.h"
 #include "widgets/RankGrid.h"
+#include "widgets/TableAccessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
-#include <QHash>
 #include <QPointer>
 
 namespace {
 
 // What a screen reader gets for one cell: a body cell, a column header (the fixed row) or a row header (the fixed
 // column). It holds its place in the grid, not a text, so it stays right while the grid is filled.
-class RankGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
+class RankGridCellAccessible : public TableCellAccessible
 {
 public:
     RankGridCellAccessible(RankGrid* grid, int col, int row) : m_grid(grid), m_col(col), m_row(row) {}
@@ -21,24 +21,17 @@ public:
     const RankGrid* grid() const { return m_grid; }
 
     bool isValid() const override { return m_grid && m_col < m_grid->colCount() && m_row < m_grid->rowCount(); }
-    QObject* object() const override { return nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    // A cell with a tip (several members on it) is read by its tip, which names them all.
+    // A cell with a tip (several members on it) is read by its tip, which names them all, unless the grid's owner
+    // names its cells.
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())
             return {};
-        const QString tip = m_grid->cellToolTip(m_col, m_row);
         if (t == QAccessible::Name)
-            return tip.isEmpty() ? m_grid->cell(m_col, m_row)
-                                 : QString(tip).replace(QLatin1Char('\n'), QStringLiteral("; "));
-        return t == QAccessible::Description ? tip : QString();
+            return m_grid->cellAccessibleName(m_col, m_row);
+        return t == QAccessible::Description ? m_grid->cellToolTip(m_col, m_row) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid() || !m_grid->isCellVisible(m_col, m_row))
@@ -83,8 +76,6 @@ public:
     // Body coordinates: a header cell is -1 on its fixed axis.
     int columnIndex() const override { return m_col - 1; }
     int rowIndex() const override { return m_row - 1; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
@@ -97,18 +88,10 @@ private:
 
 // The grid as a table. Its children are all the cells, fixed ones included, row by row, as Qt's own tables list
 // their headers among the children; the table's rows and columns are the body's.
-class RankGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
+class RankGridAccessible : public TableAccessible
 {
 public:
-    explicit RankGridAccessible(RankGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
-    ~RankGridAccessible() override { clearCells(); }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TableInterface)
-            return static_cast<QAccessibleTableInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
+    explicit RankGridAccessible(RankGrid* grid) : TableAccessible(grid) {}
 
     int childCount() const override { return grid()->colCount() * grid()->rowCount(); }
     QAccessibleInterface* child(int index) const override
@@ -131,8 +114,6 @@ public:
     }
     QAccessibleInterface* focusChild() const override { return grid()->hasFocus() ? selectedCell() : nullptr; }
 
-    QAccessibleInterface* caption() const override { return nullptr; }
-    QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
         if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
@@ -147,30 +128,17 @@ public:
     }
     QString columnDescription(int column) const override { return grid()->cell(column + 1, 0); }
     QString rowDescription(int row) const override { return grid()->cell(0, row + 1); }
-    int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
     int columnCount() const override { return grid()->colCount() - 1; }
     int rowCount() const override { return grid()->rowCount() - 1; }
-    QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override { return {}; }
-    bool isColumnSelected(int) const override { return false; }
     bool isRowSelected(int) const override { return false; }
     // One cell is selected, never a whole row or column.
     bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent*) override { clearCells(); }
 
     QAccessibleInterface* cellInterface(int col, int row) const
     {
-        const quint64 key = quint64(quint32(col)) << 32 | quint32(row);
-        auto found = m_cells.constFind(key);
-        if (found != m_cells.constEnd())
-            return QAccessible::accessibleInterface(*found);
-        auto* cell = new RankGridCellAccessible(grid(), col, row);
-        m_cells.insert(key, QAccessible::registerAccessibleInterface(cell));
-        return cell;
+        return cachedCell(col, row, [&] { return new RankGridCellAccessible(grid(), col, row); });
     }
 
 private:
@@ -183,14 +151,6 @@ private:
             return nullptr;
         return cellInterface(col, row);
     }
-    void clearCells()
-    {
-        for (QAccessible::Id id : std::as_const(m_cells))
-            QAccessible::deleteAccessibleInterface(id);
-        m_cells.clear();
-    }
-
-    mutable QHash<quint64, QAccessible::Id> m_cells;
 };
 
 QList<QAccessibleInterface*> RankGridCellAccessible::headerCell(bool has, int col, int row) const
@@ -201,17 +161,9 @@ QList<QAccessibleInterface*> RankGridCellAccessible::headerCell(bool has, int co
     return table ? QList<QAccessibleInterface*>{table->cellInterface(col, row)} : QList<QAccessibleInterface*>{};
 }
 
-QAccessibleInterface* rankGridAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("RankGrid") && object && object->isWidgetType())
-        return new RankGridAccessible(static_cast<RankGrid*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 void RankGrid::installAccessibility()
 {
-    static const bool installed = (QAccessible::installFactory(rankGridAccessibleFactory), true);
-    Q_UNUSED(installed);
+    AccessibleFactory::install<RankGrid, RankGridAccessible>();
 }
