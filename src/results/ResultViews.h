@@ -5,7 +5,6 @@
 #include <QHash>
 
 #include <QLocale>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>

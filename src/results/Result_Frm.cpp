@@ -591,7 +591,6 @@ void ExecuteResult_Form(qint32 Group_ID, QWidget* parent)
     TResult_Form form(Group_ID, parent);
     const DropOnExit dropTable(form.m_tables.resTable());
     const DropOnExit dropConsistency(form.Cons_Table);
-    const CloseOnExit closeQuery(Main_DataModule->Result_Query);
     Dataset& groups = Main_DataModule->Group_Query;
     form.ui->Group_Label->setText(groups.asString(QStringLiteral("Group_Name")));
     const QDate date = QDate::fromString(groups.asString(QStringLiteral("Date_Test")), Qt::ISODate);
